@@ -1,0 +1,86 @@
+#include "app/sonovia.h"
+
+#include <cstdlib>
+
+#include "pc/conio.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/process.h"
+
+namespace app {
+
+using pc::delay;
+using pc::inportb;
+
+int prkeus = 0;
+const char* titel = "Sonovia 1.43  ";
+
+namespace {
+
+constexpr int kBlack = 0, kBlue = 1, kYellow = 14;
+constexpr unsigned kAltX = 0x2D;  // scan code of Alt-X
+
+void title_screen() {
+  pc::window(1, 1, 80, 25);
+  pc::textbackground(kBlack);
+  pc::clrscr();
+  pc::window(11, 5, 70, 18);
+  pc::_setcursortype(pc::_NOCURSOR);
+  pc::textbackground(kBlue);
+  pc::textcolor(kYellow);
+  pc::clrscr();
+  pc::gotoxy(22, 5);
+  pc::cputs(titel);
+  pc::gotoxy(13, 8);
+  pc::cputs("version of 21-9-1999");
+  delay(2500);
+}
+
+// Until the event loop runs the program, it waits here for Alt-X.
+void wait_for_stop() {
+  for (;;) {
+    if (pc::getch() == 0 && pc::getch() == kAltX) stop();
+  }
+}
+
+}  // namespace
+
+void main(int argc, char** argv) {
+  pc::current().set_close_handler(stop);
+  if (argc > 1) {
+    const int port = std::atoi(argv[1]);
+    if (port == 2) prkeus = 1;
+  }
+  title_screen();
+  int driver = pc::DETECT, mode = 0;
+  pc::initgraph(&driver, &mode, std::getenv("TCBGI"));
+  wait_for_stop();
+}
+
+void stop() {
+  pc::restorecrtmode();
+  pc::_setcursortype(pc::_NORMALCURSOR);
+  pc::exit(0);
+}
+
+void screen() {}
+
+void wait_sync() {
+  while (inportb(0x3DA) & 0x08) {
+  }
+  while (!(inportb(0x3DA) & 0x08)) {
+  }
+}
+
+void tiny_delay(int d) {
+  while (d > 0) {
+    --d;
+    pc::loop_cycle();
+  }
+}
+
+int max(int a, int b) { return a > b ? a : b; }
+
+}  // namespace app

@@ -1,0 +1,66 @@
+// What the PC platform runs on: a window with sound, or nothing at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/event.h"
+#include "pc/screen.h"
+
+namespace host {
+
+// Line out at the chip's rate, mono 16-bit.
+inline constexpr int kSampleRate = 49716;
+
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+  virtual void push(const std::int16_t* samples, std::size_t count) = 0;
+  virtual std::uint64_t underruns() const = 0;
+};
+
+class SoundInput {
+ public:
+  virtual ~SoundInput() = default;
+  // Samples at kSampleRate delivered so far and not yet taken.
+  virtual std::size_t take(std::int16_t* samples, std::size_t count) = 0;
+  // Blocks until at least one sample is there (or the device failed).
+  virtual bool wait() = 0;
+};
+
+// The picture to show: the screen and, over it, the mouse driver's pointer.
+struct Presentation {
+  const pc::ComposedFrame* frame = nullptr;
+  bool pointer_visible = false;
+  int pointer_x = 0, pointer_y = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual bool real_time() const = 0;
+  // Appends the events that arrived since the last call.
+  virtual void pump(std::vector<Event>& out) = 0;
+  virtual void present(const Presentation& p) = 0;
+  // Moves the host pointer (the mouse driver's set-position call).
+  virtual void warp_pointer(int x, int y) = 0;
+  // Null when there is no such device.
+  virtual SoundOutput* sound_output() { return nullptr; }
+  virtual SoundInput* sound_input() { return nullptr; }
+};
+
+// No window, no sound device: the virtual machine of automation and tests.
+class HeadlessHost final : public Host {
+ public:
+  bool real_time() const override { return false; }
+  void pump(std::vector<Event>&) override {}
+  void present(const Presentation&) override { ++presented_; }
+  void warp_pointer(int, int) override {}
+  std::uint64_t presented() const { return presented_; }
+
+ private:
+  std::uint64_t presented_ = 0;
+};
+
+}  // namespace host

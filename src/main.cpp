@@ -1,0 +1,85 @@
+// Command line -> machine -> the program's own main.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sonovia.h"
+#include "host/script.h"
+#include "host/sdl_host.h"
+#include "pc/command_line.h"
+#include "pc/machine.h"
+
+namespace {
+
+std::unique_ptr<host::Script> load_script(const std::string& path) {
+  try {
+    if (path == "-") return std::make_unique<host::Script>(host::Script::parse(std::cin));
+    std::ifstream in(path);
+    if (!in) {
+      std::fprintf(stderr, "sonovia: cannot read the script %s\n", path.c_str());
+      return nullptr;
+    }
+    return std::make_unique<host::Script>(host::Script::parse(in));
+  } catch (const host::ScriptError& e) {
+    std::fprintf(stderr, "sonovia: %s: %s\n", path.c_str(), e.what());
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pc::CommandLine cl = pc::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  switch (cl.action) {
+    case pc::CommandLine::Action::Help:
+      std::fputs(pc::usage_text().c_str(), stdout);
+      return 0;
+    case pc::CommandLine::Action::Version:
+      std::printf("sonovia %s\n", SONOVIA_VERSION);
+      return 0;
+    case pc::CommandLine::Action::Error:
+      std::fprintf(stderr, "sonovia: %s\n%s", cl.error.c_str(), pc::usage_text().c_str());
+      return 2;
+    case pc::CommandLine::Action::Run:
+      break;
+  }
+
+  std::unique_ptr<host::Script> script;
+  if (!cl.config.script.empty() && !(script = load_script(cl.config.script))) return 2;
+
+  pc::MachineConfig config = cl.config;
+  config.signals = true;
+  std::unique_ptr<host::Host> host;
+  if (!config.headless) {
+    try {
+      host = host::make_sdl_host(config);
+    } catch (const host::Unavailable& e) {
+      std::fprintf(stderr, "sonovia: no window: %s; run with --headless to go without one\n",
+                   e.what());
+      return 1;
+    }
+  }
+
+  try {
+    pc::Machine machine(config, std::move(host));
+    pc::CurrentMachine current(machine);
+    if (script) machine.set_script(std::move(script));
+    std::vector<std::string> args{argv[0]};
+    args.insert(args.end(), cl.args.begin(), cl.args.end());
+    std::vector<char*> program_argv;
+    for (auto& a : args) program_argv.push_back(a.data());
+    program_argv.push_back(nullptr);
+    try {
+      app::main(static_cast<int>(args.size()), program_argv.data());
+      return 0;
+    } catch (const pc::ProgramExit& e) {
+      return e.status;
+    }
+  } catch (const pc::ConfigError& e) {
+    std::fprintf(stderr, "sonovia: %s\n", e.what());
+    return 2;
+  }
+}

@@ -1,0 +1,110 @@
+#include "pc/command_line.h"
+
+#include <charconv>
+
+namespace pc {
+
+namespace {
+
+bool parse_size(const std::string& s, std::size_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "usage: sonovia [1|2] [options]\n"
+         "  1|2                  printer port of the graph printout (default 1)\n"
+         "  --headless           no window, virtual clock, no sound device\n"
+         "  --script FILE        input script; '-' reads standard input\n"
+         "  --dut CHAIN          device under test of the loopback (default flat):\n"
+         "                       flat, gain:DB, lowpass:HZ[:Q], highpass:HZ[:Q],\n"
+         "                       bandpass:HZ:Q, notch:HZ:Q, peak:HZ:Q:DB, noise:LSB,\n"
+         "                       joined by commas\n"
+         "  --input loopback|host|FILE.wav   digitizer input (default loopback)\n"
+         "  --output host|none   sound output (default host)\n"
+         "  --no-fm              no FM chip: the program runs silent\n"
+         "  --record FILE.wav    also write the line out, in device time\n"
+         "  --no-mouse           no mouse driver: the keyboard drives the pointer\n"
+         "  --heap BYTES         size of the far heap (default 8388608)\n"
+         "  --scale N            window scale factor (default: the largest that fits)\n"
+         "  --fullscreen         fill the display\n"
+         "  --lpt1 DEST, --lpt2 DEST   printer destination: a device or file path,\n"
+         "                       lp:QUEUE for a print queue, or FILE.png for a page\n"
+         "                       image (default: a new numbered page image for each\n"
+         "                       printout in the current directory)\n"
+         "  --trace-ports FILE   write every port write: time in us, port, value\n"
+         "  --help, --version\n"
+         "Script commands: wait MS, key NAME, type TEXT, lock scroll|caps on|off,\n"
+         "  mouse X Y, press|release|click left|right|middle, shot FILE.png, quit\n";
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& argv) {
+  CommandLine cl;
+  auto fail = [&](std::string message) {
+    cl.action = CommandLine::Action::Error;
+    cl.error = std::move(message);
+    return cl;
+  };
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argv.size() || argv[i + 1].empty()) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      cl.action = CommandLine::Action::Help;
+      return cl;
+    } else if (a == "--version") {
+      cl.action = CommandLine::Action::Version;
+      return cl;
+    } else if (a == "--headless") {
+      cl.config.headless = true;
+    } else if (a == "--no-fm") {
+      cl.config.fm = false;
+    } else if (a == "--no-mouse") {
+      cl.config.mouse = false;
+    } else if (a == "--fullscreen") {
+      cl.config.fullscreen = true;
+    } else if (a == "--script" || a == "--dut" || a == "--input" || a == "--output" ||
+               a == "--record" || a == "--heap" || a == "--scale" || a == "--lpt1" ||
+               a == "--lpt2" || a == "--trace-ports") {
+      if (!value(v)) return fail(a + " needs a value");
+      if (a == "--script") cl.config.script = v;
+      else if (a == "--dut") cl.config.dut = v;
+      else if (a == "--input") cl.config.input = v;
+      else if (a == "--record") cl.config.record = v;
+      else if (a == "--lpt1") cl.config.lpt[0] = v;
+      else if (a == "--lpt2") cl.config.lpt[1] = v;
+      else if (a == "--trace-ports") cl.config.trace_ports = v;
+      else if (a == "--output") {
+        if (v != "host" && v != "none") return fail("--output takes host or none");
+        cl.config.output = v;
+      } else if (a == "--heap") {
+        std::size_t n = 0;
+        if (!parse_size(v, n) || n < 64 * 1024 || n > (std::size_t(1) << 30))
+          return fail("--heap takes a size in bytes from 65536 to 1073741824");
+        cl.config.heap_bytes = n;
+      } else if (a == "--scale") {
+        std::size_t n = 0;
+        if (!parse_size(v, n) || n < 1 || n > 8) return fail("--scale takes 1 to 8");
+        cl.config.scale = static_cast<int>(n);
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      return fail("unknown option " + a);
+    } else {
+      cl.args.push_back(a);
+    }
+  }
+  if (cl.config.input != "loopback" && cl.config.input != "host" &&
+      !(cl.config.input.size() > 4 && cl.config.input.ends_with(".wav")))
+    return fail("--input takes loopback, host or a .wav file");
+  if (cl.config.headless && cl.config.input == "host")
+    return fail("--input host needs a real-time run (not --headless)");
+  return cl;
+}
+
+}  // namespace pc

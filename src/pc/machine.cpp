@@ -1,0 +1,210 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <variant>
+
+#include "host/png.h"
+#include "host/script.h"
+#include "pc/signals.h"
+
+namespace pc {
+
+namespace {
+
+// Host input is taken at most this often while the program keeps busy.
+constexpr Nanos kPumpInterval = 1 * kMillisecond;
+constexpr Nanos kPresentInterval = kSecond / 60;
+// An idle poll on a real host sleeps at most this long.
+constexpr Nanos kIdleSleep = 1 * kMillisecond;
+constexpr std::size_t kExitListSize = 32;
+
+Machine* g_current = nullptr;
+
+std::unique_ptr<Clock> make_clock(bool real_time) {
+  if (real_time) return std::make_unique<RealClock>();
+  return std::make_unique<VirtualClock>();
+}
+
+}  // namespace
+
+Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
+    : config_(std::move(config)),
+      host_(host ? std::move(host) : std::make_unique<host::HeadlessHost>()),
+      clock_(make_clock(host_->real_time())),
+      bus_(*clock_),
+      pic_(bus_),
+      vga_(bus_, *clock_, [this] { service(); }),
+      close_handler_([this] { exit(0); }) {
+  attach(vga_);
+  if (config_.signals) signals_ = std::make_unique<SignalWatch>();
+  if (!config_.trace_ports.empty()) {
+    std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");
+    if (!f) throw ConfigError("--trace-ports " + config_.trace_ports + ": cannot create the file");
+    bus_.trace_to(f);
+  }
+}
+
+Machine::~Machine() {
+  if (g_current == this) g_current = nullptr;
+}
+
+void Machine::set_script(std::unique_ptr<host::Script> script) { script_ = std::move(script); }
+
+void Machine::attach(ServiceClient& client) { clients_.push_back(&client); }
+
+void Machine::detach(const ServiceClient& client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), &client), clients_.end());
+}
+
+Nanos Machine::next_event() {
+  const Nanos now = clock_->now();
+  Nanos next = kNever;
+  for (const ServiceClient* c : clients_) next = std::min(next, c->next_event(now));
+  if (script_) next = std::min(next, script_->next_due());
+  return next;
+}
+
+void Machine::pump() {
+  events_.clear();
+  host_->pump(events_);
+  if (script_) script_->take_due(clock_->now(), events_);
+  if (signals_) {
+    if (signals_->take_interrupt()) events_.emplace_back(std::in_place_type<host::BreakRequest>);
+    if (signals_->take_terminate()) events_.emplace_back(std::in_place_type<host::CloseRequest>);
+  }
+  for (const host::Event& e : events_) dispatch(e);
+}
+
+void Machine::dispatch(const host::Event& e) {
+  if (std::holds_alternative<host::CloseRequest>(e)) {
+    closing_ = true;
+    return;
+  }
+  if (const auto* shot = std::get_if<host::Screenshot>(&e)) {
+    ComposedFrame frame;
+    screen_.compose(frame);
+    const std::string error = host::write_png(shot->path, frame);
+    if (!error.empty()) std::fprintf(stderr, "sonovia: shot %s\n", error.c_str());
+    return;
+  }
+  for (ServiceClient* c : clients_) c->on_event(e);
+}
+
+void Machine::present_if_due(Nanos now) {
+  if (!host_->real_time()) return;  // nobody looks at a headless screen
+  const bool pointer_moved = pointer_visible_ != presented_pointer_visible_ ||
+                             (pointer_visible_ && (pointer_x_ != presented_pointer_x_ ||
+                                                   pointer_y_ != presented_pointer_y_));
+  if (screen_.generation() == presented_generation_ && !pointer_moved) return;
+  if (now - last_present_ < kPresentInterval) return;
+  screen_.compose(frame_);
+  host::Presentation p;
+  p.frame = &frame_;
+  p.pointer_visible = pointer_visible_;
+  p.pointer_x = pointer_x_;
+  p.pointer_y = pointer_y_;
+  host_->present(p);
+  last_present_ = now;
+  presented_generation_ = screen_.generation();
+  presented_pointer_visible_ = pointer_visible_;
+  presented_pointer_x_ = pointer_x_;
+  presented_pointer_y_ = pointer_y_;
+}
+
+void Machine::service() {
+  if (in_service_) return;
+  in_service_ = true;
+  const Nanos now = clock_->now();
+  const bool script_due = script_ && script_->next_due() <= now;
+  if (now >= next_pump_ || script_due) {
+    pump();
+    next_pump_ = now + kPumpInterval;
+  }
+  for (ServiceClient* c : clients_) c->serve(now);
+  present_if_due(now);
+  in_service_ = false;
+  if (closing_) {
+    closing_ = false;
+    close_handler_();
+  }
+}
+
+void Machine::poll(bool found) {
+  const std::uint64_t evidence = work_evidence();
+  if (found || evidence != work_at_empty_poll_) {
+    work_at_empty_poll_ = found ? ~0ull : evidence;
+    service();
+    return;
+  }
+  // Nothing but polls since the last empty one: the program is idle.
+  const Nanos now = clock_->now();
+  const Nanos next = next_event();
+  if (clock_->real_time()) {
+    clock_->idle_for(std::clamp<Nanos>(next - now, 0, kIdleSleep));
+    next_pump_ = 0;
+  } else if (next != kNever) {
+    clock_->wait_until(next);
+  }
+  service();
+  work_at_empty_poll_ = work_evidence();
+}
+
+void Machine::wait_until(Nanos t) {
+  for (;;) {
+    service();
+    const Nanos now = clock_->now();
+    if (now >= t) return;
+    clock_->wait_until(std::min(t, next_event()));
+  }
+}
+
+void Machine::delay(unsigned ms) { wait_until(clock_->now() + Nanos(ms) * kMillisecond); }
+
+void Machine::set_pointer(bool visible, int x, int y) {
+  pointer_visible_ = visible;
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+void Machine::exit(int status) {
+  // An exit list entry that exits again ends the program with that status.
+  if (!exiting_) {
+    exiting_ = true;
+    while (!exit_list_.empty()) {
+      auto fn = exit_list_.back();
+      exit_list_.pop_back();
+      fn();
+    }
+  }
+  throw ProgramExit{status};
+}
+
+void Machine::abort() {
+  std::fputs("Abnormal program termination\n", stderr);
+  exiting_ = true;
+  exit_list_.clear();
+  throw ProgramExit{3};
+}
+
+int Machine::atexit(void (*fn)()) {
+  if (exit_list_.size() >= kExitListSize) return 1;
+  exit_list_.push_back(fn);
+  return 0;
+}
+
+Machine& current() {
+  if (!g_current) {
+    std::fputs("sonovia: no machine is running\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool has_current() { return g_current != nullptr; }
+
+CurrentMachine::CurrentMachine(Machine& m) : previous_(g_current) { g_current = &m; }
+
+CurrentMachine::~CurrentMachine() { g_current = previous_; }
+
+}  // namespace pc

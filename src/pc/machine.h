@@ -1,0 +1,144 @@
+// The PC the program runs on: clock, port bus and devices, memory, screen and
+// the host behind them, with the service point that ties them together.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "host/host.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/machine_config.h"
+#include "pc/pic.h"
+#include "pc/port_bus.h"
+#include "pc/screen.h"
+#include "pc/service.h"
+#include "pc/vga_status.h"
+
+namespace host {
+class Script;
+}
+
+namespace pc {
+
+class SignalWatch;
+
+// Thrown by `Machine::exit` and caught by whoever started the program.
+struct ProgramExit {
+  int status = 0;
+};
+
+// A configuration the machine cannot be built with (bad --dut chain, ...).
+class ConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Machine {
+ public:
+  // Headless when `host` is null.
+  explicit Machine(MachineConfig config = {}, std::unique_ptr<host::Host> host = nullptr);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  const MachineConfig& config() const { return config_; }
+  Clock& clock() { return *clock_; }
+  PortBus& bus() { return bus_; }
+  Screen& screen() { return screen_; }
+  host::Host& host() { return *host_; }
+  InterruptController& pic() { return pic_; }
+  VgaStatus& vga() { return vga_; }
+  Console& console() { return console_; }
+
+  // Installs the input script (replacing any); events run as device time
+  // reaches them, and its end asks the program to close.
+  void set_script(std::unique_ptr<host::Script> script);
+
+  // Service point: host input into the devices, scheduled device work, the
+  // screen presented when it changed. Cheap when called often.
+  void service();
+  // A poll for input that found something or not. A poll that found nothing,
+  // with nothing but polls since the previous one, idles until the next
+  // scheduled event (a virtual clock jumps there).
+  void poll(bool found);
+  // Lets `ms` milliseconds pass, serving on the way.
+  void delay(unsigned ms);
+  // Lets device time reach `t`, serving on the way.
+  void wait_until(Nanos t);
+  // Evidence against idling besides port accesses and drawing (file I/O...).
+  void note_work() { ++work_; }
+
+  void attach(ServiceClient& client);
+  void detach(const ServiceClient& client);
+  Nanos next_event();
+
+  // What closing the window (or SIGTERM, or the script's end) does; by
+  // default the program simply exits with status 0.
+  void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+
+  // The mouse driver's pointer, drawn by the host over the presented screen.
+  void set_pointer(bool visible, int x, int y);
+
+  // Program end: runs the exit list (latest first), then throws ProgramExit.
+  [[noreturn]] void exit(int status);
+  // Abnormal end: no exit list.
+  [[noreturn]] void abort();
+  // Returns 0, or non-zero when the list (32 entries) is full.
+  int atexit(void (*fn)());
+
+ private:
+  std::uint64_t work_evidence() const { return bus_.accesses() + screen_.generation() + work_; }
+  void pump();
+  void dispatch(const host::Event& e);
+  void present_if_due(Nanos now);
+
+  MachineConfig config_;
+  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<Clock> clock_;
+  PortBus bus_;
+  Screen screen_;
+  Console console_{screen_};
+  std::vector<ServiceClient*> clients_;
+  InterruptController pic_;
+  VgaStatus vga_;
+  std::unique_ptr<host::Script> script_;
+  std::unique_ptr<SignalWatch> signals_;
+
+  std::vector<host::Event> events_;
+  std::function<void()> close_handler_;
+  bool closing_ = false;
+  bool in_service_ = false;
+  Nanos next_pump_ = 0;
+  Nanos last_present_ = -kSecond;
+  std::uint64_t presented_generation_ = 0;
+  bool pointer_visible_ = false, presented_pointer_visible_ = false;
+  int pointer_x_ = 0, pointer_y_ = 0, presented_pointer_x_ = -1, presented_pointer_y_ = -1;
+  ComposedFrame frame_;
+  std::uint64_t work_ = 0;
+  std::uint64_t work_at_empty_poll_ = ~0ull;
+  std::vector<void (*)()> exit_list_;
+  bool exiting_ = false;
+};
+
+// The machine the classic free functions of this layer act on.
+Machine& current();
+bool has_current();
+
+// Makes a machine current for its lifetime (one at a time).
+class CurrentMachine {
+ public:
+  explicit CurrentMachine(Machine& m);
+  CurrentMachine(const CurrentMachine&) = delete;
+  CurrentMachine& operator=(const CurrentMachine&) = delete;
+  ~CurrentMachine();
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace pc

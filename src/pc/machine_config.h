@@ -1,0 +1,26 @@
+// Everything the command line decides about the machine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pc {
+
+struct MachineConfig {
+  bool headless = false;
+  std::string script;             // path, "-" for standard input; empty: none
+  std::string dut = "flat";       // device under test of the loopback
+  std::string input = "loopback";  // loopback, host, or a WAV file
+  std::string output = "host";     // host or none
+  bool fm = true;
+  std::string record;  // WAV file of the line out; empty: none
+  bool mouse = true;
+  std::size_t heap_bytes = 8u << 20;
+  int scale = 0;  // 0: the largest whole factor that fits the display
+  bool fullscreen = false;
+  std::string lpt[2];  // printer destinations; empty: numbered page images
+  std::string trace_ports;
+  bool signals = false;  // take SIGINT and SIGTERM (the program's own machine)
+};
+
+}  // namespace pc
