@@ -81,6 +81,8 @@ void tiny_delay(int d) {
   }
 }
 
-int max(int a, int b) { return a > b ? a : b; }
+int max(int a, int b) {
+  return a > b ? a : b;
+}
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 namespace app {
 
-extern int prkeus;        // BIOS printer port of the printout: 0 first, 1 second
+extern int prkeus;         // BIOS printer port of the printout: 0 first, 1 second
 extern const char* titel;  // main frame's label and the title screen's first line
 
 void main(int argc, char** argv);

@@ -10,9 +10,33 @@ namespace host {
 
 enum class Key : std::uint8_t {
   Character,  // a character key; `KeyStroke::ch` holds what the layout gave
-  Enter, Esc, Tab, Backspace, Space,
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Enter,
+  Esc,
+  Tab,
+  Backspace,
+  Space,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 struct KeyStroke {
@@ -42,7 +66,7 @@ struct Screenshot {
   std::string path;
 };
 
-using Event =
-    std::variant<KeyStroke, PointerMove, Buttons, LockChange, CloseRequest, BreakRequest, Screenshot>;
+using Event = std::variant<KeyStroke, PointerMove, Buttons, LockChange, CloseRequest, BreakRequest,
+                           Screenshot>;
 
 }  // namespace host

@@ -40,7 +40,8 @@ std::string write_png(const std::string& path, const pc::ComposedFrame& frame) {
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(&frame.indices[static_cast<std::size_t>(y) * frame.width]));
+    png_write_row(png,
+                  const_cast<png_bytep>(&frame.indices[static_cast<std::size_t>(y) * frame.width]));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

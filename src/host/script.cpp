@@ -16,12 +16,12 @@ struct Named {
 };
 
 constexpr Named kNamedKeys[] = {
-    {"Enter", Key::Enter}, {"Esc", Key::Esc},   {"Tab", Key::Tab},     {"Backspace", Key::Backspace},
-    {"Space", Key::Space}, {"Up", Key::Up},     {"Down", Key::Down},   {"Left", Key::Left},
-    {"Right", Key::Right}, {"Home", Key::Home}, {"End", Key::End},     {"PgUp", Key::PgUp},
-    {"PgDn", Key::PgDn},   {"Ins", Key::Ins},   {"Del", Key::Del},     {"F1", Key::F1},
-    {"F2", Key::F2},       {"F3", Key::F3},     {"F4", Key::F4},       {"F5", Key::F5},
-    {"F6", Key::F6},       {"F7", Key::F7},     {"F8", Key::F8},       {"F9", Key::F9},
+    {"Enter", Key::Enter}, {"Esc", Key::Esc},   {"Tab", Key::Tab},   {"Backspace", Key::Backspace},
+    {"Space", Key::Space}, {"Up", Key::Up},     {"Down", Key::Down}, {"Left", Key::Left},
+    {"Right", Key::Right}, {"Home", Key::Home}, {"End", Key::End},   {"PgUp", Key::PgUp},
+    {"PgDn", Key::PgDn},   {"Ins", Key::Ins},   {"Del", Key::Del},   {"F1", Key::F1},
+    {"F2", Key::F2},       {"F3", Key::F3},     {"F4", Key::F4},     {"F5", Key::F5},
+    {"F6", Key::F6},       {"F7", Key::F7},     {"F8", Key::F8},     {"F9", Key::F9},
     {"F10", Key::F10},     {"F11", Key::F11},   {"F12", Key::F12},
 };
 
@@ -38,7 +38,8 @@ char32_t shifted(char32_t c) {
 bool iequals(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return i == a.size() && !b[i];
 }
@@ -56,10 +57,14 @@ bool parse_int(const std::string& s, long long& out) {
 }
 
 bool parse_button(const std::string& s, int& bit) {
-  if (s == "left") bit = 1;
-  else if (s == "right") bit = 2;
-  else if (s == "middle") bit = 4;
-  else return false;
+  if (s == "left")
+    bit = 1;
+  else if (s == "right")
+    bit = 2;
+  else if (s == "middle")
+    bit = 4;
+  else
+    return false;
   return true;
 }
 
@@ -149,11 +154,16 @@ Script Script::parse(std::istream& in) {
     } else if (word == "lock") {
       args >> a >> b;
       LockChange l;
-      if (a == "scroll") l.lock = LockKey::Scroll;
-      else if (a == "caps") l.lock = LockKey::Caps;
-      else throw ScriptError(line, "lock takes scroll or caps");
-      if (b == "on") l.on = true;
-      else if (b != "off") throw ScriptError(line, "lock takes on or off");
+      if (a == "scroll")
+        l.lock = LockKey::Scroll;
+      else if (a == "caps")
+        l.lock = LockKey::Caps;
+      else
+        throw ScriptError(line, "lock takes scroll or caps");
+      if (b == "on")
+        l.on = true;
+      else if (b != "off")
+        throw ScriptError(line, "lock takes on or off");
       if (args >> extra) throw ScriptError(line, "too many arguments");
       add(l);
     } else if (word == "mouse") {

@@ -73,13 +73,20 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
                a == "--record" || a == "--heap" || a == "--scale" || a == "--lpt1" ||
                a == "--lpt2" || a == "--trace-ports") {
       if (!value(v)) return fail(a + " needs a value");
-      if (a == "--script") cl.config.script = v;
-      else if (a == "--dut") cl.config.dut = v;
-      else if (a == "--input") cl.config.input = v;
-      else if (a == "--record") cl.config.record = v;
-      else if (a == "--lpt1") cl.config.lpt[0] = v;
-      else if (a == "--lpt2") cl.config.lpt[1] = v;
-      else if (a == "--trace-ports") cl.config.trace_ports = v;
+      if (a == "--script")
+        cl.config.script = v;
+      else if (a == "--dut")
+        cl.config.dut = v;
+      else if (a == "--input")
+        cl.config.input = v;
+      else if (a == "--record")
+        cl.config.record = v;
+      else if (a == "--lpt1")
+        cl.config.lpt[0] = v;
+      else if (a == "--lpt2")
+        cl.config.lpt[1] = v;
+      else if (a == "--trace-ports")
+        cl.config.trace_ports = v;
       else if (a == "--output") {
         if (v != "host" && v != "none") return fail("--output takes host or none");
         cl.config.output = v;

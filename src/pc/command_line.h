@@ -11,9 +11,9 @@ namespace pc {
 struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
-  std::string error;               // for Action::Error
+  std::string error;  // for Action::Error
   MachineConfig config;
-  std::vector<std::string> args;   // the program's own arguments ("1", "2")
+  std::vector<std::string> args;  // the program's own arguments ("1", "2")
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& argv);

@@ -33,7 +33,9 @@ void Console::go_to(int x, int y) {
   sync_cursor();
 }
 
-void Console::sync_cursor() { screen_.set_cursor(top_ + y_ - 2, left_ + x_ - 2); }
+void Console::sync_cursor() {
+  screen_.set_cursor(top_ + y_ - 2, left_ + x_ - 2);
+}
 
 void Console::scroll_up() {
   for (int r = top_; r < bottom_; ++r)
@@ -44,10 +46,17 @@ void Console::scroll_up() {
 void Console::put(unsigned char c) {
   const int width = right_ - left_ + 1, height = bottom_ - top_ + 1;
   switch (c) {
-    case '\r': x_ = 1; return;
-    case '\n': ++y_; break;
-    case '\a': return;
-    case '\b': if (x_ > 1) --x_; return;
+    case '\r':
+      x_ = 1;
+      return;
+    case '\n':
+      ++y_;
+      break;
+    case '\a':
+      return;
+    case '\b':
+      if (x_ > 1) --x_;
+      return;
     default:
       screen_.cell(top_ + y_ - 2, left_ + x_ - 2) = {c, attr_};
       if (++x_ > width) {
@@ -69,9 +78,15 @@ void Console::write(std::string_view text) {
 
 void Console::set_cursor_type(int type) {
   switch (type) {
-    case _NOCURSOR: screen_.set_cursor_shape(0x20, 0); break;
-    case _SOLIDCURSOR: screen_.set_cursor_shape(0, 15); break;
-    default: screen_.set_cursor_shape(14, 15); break;
+    case _NOCURSOR:
+      screen_.set_cursor_shape(0x20, 0);
+      break;
+    case _SOLIDCURSOR:
+      screen_.set_cursor_shape(0, 15);
+      break;
+    default:
+      screen_.set_cursor_shape(14, 15);
+      break;
   }
 }
 
@@ -88,12 +103,24 @@ void Console::reset() {
 void window(int left, int top, int right, int bottom) {
   current().console().window(left, top, right, bottom);
 }
-void textbackground(int colour) { current().console().set_background(colour); }
-void textcolor(int colour) { current().console().set_foreground(colour); }
-void clrscr() { current().console().clear(); }
-void gotoxy(int x, int y) { current().console().go_to(x, y); }
-int wherex() { return current().console().x(); }
-int wherey() { return current().console().y(); }
+void textbackground(int colour) {
+  current().console().set_background(colour);
+}
+void textcolor(int colour) {
+  current().console().set_foreground(colour);
+}
+void clrscr() {
+  current().console().clear();
+}
+void gotoxy(int x, int y) {
+  current().console().go_to(x, y);
+}
+int wherex() {
+  return current().console().x();
+}
+int wherey() {
+  return current().console().y();
+}
 int cputs(const char* text) {
   current().console().write(text);
   return 0;
@@ -107,6 +134,8 @@ int cprintf(const char* format, ...) {
   current().console().write(buf);
   return n;
 }
-void _setcursortype(int type) { current().console().set_cursor_type(type); }
+void _setcursortype(int type) {
+  current().console().set_cursor_type(type);
+}
 
 }  // namespace pc

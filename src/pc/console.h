@@ -13,8 +13,12 @@ class Console {
 
   // 1-based, inclusive, as the run-time library takes them; bad windows are ignored.
   void window(int left, int top, int right, int bottom);
-  void set_background(int colour) { attr_ = static_cast<unsigned char>((attr_ & 0x8F) | ((colour & 7) << 4)); }
-  void set_foreground(int colour) { attr_ = static_cast<unsigned char>((attr_ & 0x70) | (colour & 0x8F)); }
+  void set_background(int colour) {
+    attr_ = static_cast<unsigned char>((attr_ & 0x8F) | ((colour & 7) << 4));
+  }
+  void set_foreground(int colour) {
+    attr_ = static_cast<unsigned char>((attr_ & 0x70) | (colour & 0x8F));
+  }
   void clear();
   void go_to(int x, int y);  // window-relative, 1-based
   int x() const { return x_; }

@@ -18,7 +18,9 @@ void initgraph(int* driver, int* mode, const char*) {
   g_result = grOk;
 }
 
-void closegraph() { restorecrtmode(); }
+void closegraph() {
+  restorecrtmode();
+}
 
 void restorecrtmode() {
   current().screen().set_mode(VideoMode::Text);
@@ -33,20 +35,34 @@ int graphresult() {
 
 const char* grapherrormsg(int code) {
   switch (code) {
-    case grOk: return "No error";
-    case grNoInitGraph: return "(BGI) graphics not installed";
-    case grNotDetected: return "Graphics hardware not detected";
-    case grFileNotFound: return "Device driver file not found";
-    case grInvalidDriver: return "Invalid device driver file";
-    case grNoLoadMem: return "Not enough memory to load driver";
-    case grInvalidMode: return "Invalid graphics mode for selected driver";
-    default: return "Graphics error";
+    case grOk:
+      return "No error";
+    case grNoInitGraph:
+      return "(BGI) graphics not installed";
+    case grNotDetected:
+      return "Graphics hardware not detected";
+    case grFileNotFound:
+      return "Device driver file not found";
+    case grInvalidDriver:
+      return "Invalid device driver file";
+    case grNoLoadMem:
+      return "Not enough memory to load driver";
+    case grInvalidMode:
+      return "Invalid graphics mode for selected driver";
+    default:
+      return "Graphics error";
   }
 }
 
-int getmaxx() { return Screen::kWidth - 1; }
-int getmaxy() { return Screen::kHeight - 1; }
-int getmaxcolor() { return 15; }
+int getmaxx() {
+  return Screen::kWidth - 1;
+}
+int getmaxy() {
+  return Screen::kHeight - 1;
+}
+int getmaxcolor() {
+  return 15;
+}
 
 void putpixel(int x, int y, int colour) {
   if (x < 0 || y < 0 || x >= Screen::kWidth || y >= Screen::kHeight) return;

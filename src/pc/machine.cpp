@@ -49,9 +49,13 @@ Machine::~Machine() {
   if (g_current == this) g_current = nullptr;
 }
 
-void Machine::set_script(std::unique_ptr<host::Script> script) { script_ = std::move(script); }
+void Machine::set_script(std::unique_ptr<host::Script> script) {
+  script_ = std::move(script);
+}
 
-void Machine::attach(ServiceClient& client) { clients_.push_back(&client); }
+void Machine::attach(ServiceClient& client) {
+  clients_.push_back(&client);
+}
 
 void Machine::detach(const ServiceClient& client) {
   clients_.erase(std::remove(clients_.begin(), clients_.end(), &client), clients_.end());
@@ -159,7 +163,9 @@ void Machine::wait_until(Nanos t) {
   }
 }
 
-void Machine::delay(unsigned ms) { wait_until(clock_->now() + Nanos(ms) * kMillisecond); }
+void Machine::delay(unsigned ms) {
+  wait_until(clock_->now() + Nanos(ms) * kMillisecond);
+}
 
 void Machine::set_pointer(bool visible, int x, int y) {
   pointer_visible_ = visible;
@@ -201,10 +207,16 @@ Machine& current() {
   return *g_current;
 }
 
-bool has_current() { return g_current != nullptr; }
+bool has_current() {
+  return g_current != nullptr;
+}
 
-CurrentMachine::CurrentMachine(Machine& m) : previous_(g_current) { g_current = &m; }
+CurrentMachine::CurrentMachine(Machine& m) : previous_(g_current) {
+  g_current = &m;
+}
 
-CurrentMachine::~CurrentMachine() { g_current = previous_; }
+CurrentMachine::~CurrentMachine() {
+  g_current = previous_;
+}
 
 }  // namespace pc

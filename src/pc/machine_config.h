@@ -8,8 +8,8 @@ namespace pc {
 
 struct MachineConfig {
   bool headless = false;
-  std::string script;             // path, "-" for standard input; empty: none
-  std::string dut = "flat";       // device under test of the loopback
+  std::string script;              // path, "-" for standard input; empty: none
+  std::string dut = "flat";        // device under test of the loopback
   std::string input = "loopback";  // loopback, host, or a WAV file
   std::string output = "host";     // host or none
   bool fm = true;

@@ -13,7 +13,9 @@ PortBus::~PortBus() {
   if (trace_) std::fclose(trace_);
 }
 
-void PortBus::claim(std::uint16_t port, PortDevice& device) { (*handlers_)[port] = &device; }
+void PortBus::claim(std::uint16_t port, PortDevice& device) {
+  (*handlers_)[port] = &device;
+}
 
 void PortBus::release(std::uint16_t port, const PortDevice& device) {
   if ((*handlers_)[port] == &device) (*handlers_)[port] = nullptr;

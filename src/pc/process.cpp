@@ -4,15 +4,25 @@
 
 namespace pc {
 
-void exit(int status) { current().exit(status); }
-int atexit(void (*fn)()) { return current().atexit(fn); }
-void abort() { current().abort(); }
-void delay(unsigned milliseconds) { current().delay(milliseconds); }
+void exit(int status) {
+  current().exit(status);
+}
+int atexit(void (*fn)()) {
+  return current().atexit(fn);
+}
+void abort() {
+  current().abort();
+}
+void delay(unsigned milliseconds) {
+  current().delay(milliseconds);
+}
 
 }  // namespace pc
 
 namespace pc {
 
-void loop_cycle() { current().clock().spend(kMicrosecond); }
+void loop_cycle() {
+  current().clock().spend(kMicrosecond);
+}
 
 }  // namespace pc

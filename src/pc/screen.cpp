@@ -20,12 +20,13 @@ std::array<std::uint8_t, 3> ega_colour(int v) {
   return {level(2, 5), level(1, 4), level(0, 3)};
 }
 
-std::uint8_t six_to_eight(std::uint8_t v) { return static_cast<std::uint8_t>(v << 2 | v >> 4); }
+std::uint8_t six_to_eight(std::uint8_t v) {
+  return static_cast<std::uint8_t>(v << 2 | v >> 4);
+}
 
 }  // namespace
 
-Screen::Screen()
-    : pixels_(kWidth * kHeight, 0), cells_(kTextColumns * kTextRows) {
+Screen::Screen() : pixels_(kWidth * kHeight, 0), cells_(kTextColumns * kTextRows) {
   reset_palette();
 }
 
@@ -94,8 +95,7 @@ void Screen::compose(ComposedFrame& out) const {
       const Cell& c = cell(row, col);
       // Bit 7 is blink, shown as steady.
       const std::uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
-      const bool cursor_here =
-          cursor_visible() && row == cursor_row_ && col == cursor_column_;
+      const bool cursor_here = cursor_visible() && row == cursor_row_ && col == cursor_column_;
       for (int y = 0; y < kCellHeight; ++y) {
         std::uint8_t bits = fonts::kGlyphs8x16[c.ch][y];
         if (cursor_here && y >= cursor_start_ && y <= cursor_end_) bits = 0xFF;

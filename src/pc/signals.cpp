@@ -32,7 +32,11 @@ SignalWatch::~SignalWatch() {
   sigaction(SIGTERM, &previous_term, nullptr);
 }
 
-bool SignalWatch::take_interrupt() { return interrupted.exchange(false); }
-bool SignalWatch::take_terminate() { return terminated.exchange(false); }
+bool SignalWatch::take_interrupt() {
+  return interrupted.exchange(false);
+}
+bool SignalWatch::take_terminate() {
+  return terminated.exchange(false);
+}
 
 }  // namespace pc

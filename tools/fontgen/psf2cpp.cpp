@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(argv[4], "w");
   if (!out) return 1;
   std::fprintf(out, "// Generated from %s by psf2cpp.\n#include <cstdint>\n\n", argv[1]);
-  std::fprintf(out, "namespace pc::fonts {\nextern const std::uint8_t %s[256][%u];\n", argv[2], want);
+  std::fprintf(out, "namespace pc::fonts {\nextern const std::uint8_t %s[256][%u];\n", argv[2],
+               want);
   std::fprintf(out, "const std::uint8_t %s[256][%u] = {\n", argv[2], want);
   for (int g = 0; g < 256; ++g) {
     std::fprintf(out, "    {");

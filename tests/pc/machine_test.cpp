@@ -1,0 +1,195 @@
+// The machine's clock, bus and service point: device time, port costs, the
+// idle rule and the script's timing.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/script.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/process.h"
+
+namespace {
+
+class Latch final : public pc::PortDevice {
+ public:
+  explicit Latch(pc::PortBus& bus) : claim_(bus, *this, {0x300, 0x301}) {}
+  std::uint8_t read(std::uint16_t port) override { return port == 0x300 ? value : 0x5A; }
+  void write(std::uint16_t, std::uint8_t v) override { value = v; }
+  std::uint8_t value = 0;
+
+ private:
+  pc::PortClaim claim_;
+};
+
+struct Counter final : pc::ServiceClient {
+  explicit Counter(pc::Clock& c) : clock(c) {}
+  void on_event(const host::Event& e) override {
+    if (std::holds_alternative<host::KeyStroke>(e)) keys.push_back(clock.now());
+  }
+  pc::Clock& clock;
+  std::vector<pc::Nanos> keys;
+};
+
+std::unique_ptr<host::Script> script(const char* text) {
+  std::istringstream in(text);
+  return std::make_unique<host::Script>(host::Script::parse(in));
+}
+
+class MachineTest : public ::testing::Test {
+ protected:
+  pc::Machine m;
+  pc::CurrentMachine cm{m};
+};
+
+TEST_F(MachineTest, EveryPortAccessCostsOneBusCycle) {
+  Latch latch(m.bus());
+  const pc::Nanos t0 = m.clock().now();
+  pc::outportb(0x300, 0x42);
+  EXPECT_EQ(pc::inportb(0x300), 0x42);
+  EXPECT_EQ(pc::inportb(0x301), 0x5A);
+  EXPECT_EQ(pc::inportb(0x302), 0xFF) << "an unclaimed port reads FFh";
+  EXPECT_EQ(m.clock().now() - t0, 4 * pc::kBusCycle);
+}
+
+TEST_F(MachineTest, ReleasedPortsReadFFh) {
+  {
+    Latch latch(m.bus());
+    EXPECT_TRUE(m.bus().claimed(0x300));
+  }
+  EXPECT_FALSE(m.bus().claimed(0x300));
+  EXPECT_EQ(pc::inportb(0x300), 0xFF);
+}
+
+TEST_F(MachineTest, InterruptControllerCountsEndOfInterrupt) {
+  pc::outportb(0x20, 0x20);
+  pc::outportb(0x20, 0x0B);  // not an EOI
+  EXPECT_EQ(m.pic().end_of_interrupts(), 1u);
+}
+
+TEST_F(MachineTest, DelayLetsExactlyThatMuchDeviceTimePass) {
+  const pc::Nanos t0 = m.clock().now();
+  pc::delay(2500);
+  EXPECT_EQ(m.clock().now() - t0, 2500 * pc::kMillisecond);
+}
+
+TEST_F(MachineTest, RetraceBitFollowsSixtyHertzFrames) {
+  // Wait for the end of a retrace, then for the start of the next one.
+  while (pc::inportb(0x3DA) & 0x08) {
+  }
+  while (!(pc::inportb(0x3DA) & 0x08)) {
+  }
+  const pc::Nanos start = m.clock().now();
+  EXPECT_LT(start % pc::VgaStatus::kFrame, 2 * pc::kBusCycle);
+  while (pc::inportb(0x3DA) & 0x08) {
+  }
+  while (!(pc::inportb(0x3DA) & 0x08)) {
+  }
+  EXPECT_NEAR(static_cast<double>(m.clock().now() - start), pc::VgaStatus::kFrame,
+              2 * pc::kBusCycle);
+}
+
+TEST_F(MachineTest, IdlePollsJumpToTheNextScriptEvent) {
+  Counter counter(m.clock());
+  m.attach(counter);
+  m.set_script(script("wait 5000\nkey a\nwait 100000\n"));
+  int polls = 0;
+  while (counter.keys.empty()) {
+    m.poll(false);
+    ++polls;
+  }
+  EXPECT_EQ(counter.keys.front(), 5000 * pc::kMillisecond);
+  // Only the retraces on the way stop an idle program: about 60 a second.
+  EXPECT_LT(polls, 1000);
+  m.detach(counter);
+}
+
+TEST_F(MachineTest, APollAfterWorkDoesNotIdle) {
+  Latch latch(m.bus());
+  const pc::Nanos t0 = m.clock().now();
+  for (int i = 0; i < 100; ++i) {
+    pc::outportb(0x300, 1);
+    m.poll(false);
+  }
+  EXPECT_EQ(m.clock().now() - t0, 100 * pc::kBusCycle);
+}
+
+TEST_F(MachineTest, ScriptEndClosesAndTheCloseHandlerRuns) {
+  int closed = 0;
+  m.set_close_handler([&] { ++closed; });
+  m.set_script(script("wait 10\n"));
+  pc::delay(20);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(MachineTest, DefaultCloseExitsWithStatusZero) {
+  m.set_script(script("quit\n"));
+  try {
+    pc::delay(1);
+    FAIL() << "close should have ended the program";
+  } catch (const pc::ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+int order_log[4];
+int order_n = 0;
+void first() {
+  order_log[order_n++] = 1;
+}
+void second() {
+  order_log[order_n++] = 2;
+}
+
+TEST_F(MachineTest, ExitRunsTheExitListLatestFirstAbortSkipsIt) {
+  order_n = 0;
+  pc::atexit(first);
+  pc::atexit(second);
+  EXPECT_THROW(pc::exit(7), pc::ProgramExit);
+  ASSERT_EQ(order_n, 2);
+  EXPECT_EQ(order_log[0], 2);
+  EXPECT_EQ(order_log[1], 1);
+
+  pc::Machine other;
+  pc::CurrentMachine c(other);
+  order_n = 0;
+  pc::atexit(first);
+  try {
+    pc::abort();
+  } catch (const pc::ProgramExit& e) {
+    EXPECT_EQ(e.status, 3);
+  }
+  EXPECT_EQ(order_n, 0);
+}
+
+TEST_F(MachineTest, ExitListHoldsThirtyTwo) {
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(pc::atexit(first), 0);
+  EXPECT_NE(pc::atexit(first), 0);
+}
+
+TEST(Machine, TraceRecordsEveryPortWrite) {
+  const std::string path = ::testing::TempDir() + "trace.txt";
+  {
+    pc::MachineConfig config;
+    config.trace_ports = path;
+    pc::Machine m(config);
+    pc::CurrentMachine cm(m);
+    pc::outportb(0x388, 0x01);
+    pc::inportb(0x388);
+    pc::outportb(0x389, 0x20);
+  }
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "1 388 01\n3 389 20\n");
+}
+
+TEST(Machine, UnwritableTraceIsAConfigError) {
+  pc::MachineConfig config;
+  config.trace_ports = "/nonexistent/dir/trace.txt";
+  EXPECT_THROW(pc::Machine m(config), pc::ConfigError);
+}
+
+}  // namespace
