@@ -128,7 +128,9 @@ int EmulacaoAtiva() {
   return (regs.r_ax & kScrollLock) ? 0 : 1;
 }
 
-int Shift() { return (regs.r_ax & kCapsLock) ? 1 : 0; }
+int Shift() {
+  return (regs.r_ax & kCapsLock) ? 1 : 0;
+}
 
 void mouse_read() {
   if (emulacao == 0) {
@@ -147,17 +149,39 @@ void mouse_read() {
   teclado = 0;
   if (xkbhit() == 0) return;
   switch ((regs.r_ax >> 8) & 0xFF) {
-    case 0x01: mouseb ^= 4; break;
-    case 0x1C: mouseb ^= 1; break;
-    case 0x39: mouseb ^= 2; break;
-    case 0x47: incr = 1; break;
-    case 0x48: mouse_move(mousex, mousey - incr); break;
-    case 0x49: incr = 32; break;
-    case 0x4B: mouse_move(mousex - incr, mousey); break;
-    case 0x4D: mouse_move(mousex + incr, mousey); break;
-    case 0x50: mouse_move(mousex, mousey + incr); break;
-    case 0x51: incr = 8; break;
-    default: teclado = 1; break;
+    case 0x01:
+      mouseb ^= 4;
+      break;
+    case 0x1C:
+      mouseb ^= 1;
+      break;
+    case 0x39:
+      mouseb ^= 2;
+      break;
+    case 0x47:
+      incr = 1;
+      break;
+    case 0x48:
+      mouse_move(mousex, mousey - incr);
+      break;
+    case 0x49:
+      incr = 32;
+      break;
+    case 0x4B:
+      mouse_move(mousex - incr, mousey);
+      break;
+    case 0x4D:
+      mouse_move(mousex + incr, mousey);
+      break;
+    case 0x50:
+      mouse_move(mousex, mousey + incr);
+      break;
+    case 0x51:
+      incr = 8;
+      break;
+    default:
+      teclado = 1;
+      break;
   }
   if (teclado == 0) {
     regs.r_ax = 0x0000;

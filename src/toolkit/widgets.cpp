@@ -107,7 +107,7 @@ Xv_opaque xv_create(xv_package kind) {
   if (kind != frame && w_base == nullptr) return nullptr;
   auto* obj = static_cast<widget*>(pc::farmalloc(sizeof(widget)));
   WINTK_ASSERT(obj != nullptr, "obj!=NULL");
-  std::memset(obj, 0, sizeof(widget));
+  std::memset(static_cast<void*>(obj), 0, sizeof(widget));
   if (kind != frame && kind != menu) {
     obj->next = w_base->next;
     w_base->next = obj;

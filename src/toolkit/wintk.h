@@ -32,9 +32,9 @@ enum t_field_type : std::int16_t { text_field = 0, real_field = 1, int_field = 2
 inline constexpr int kMaxItems = 20;
 
 struct sframe {
-  Xv_opaque over;    // the frame above in the stacking ring (top: the bottom one)
-  Xv_opaque under;   // the frame below (bottom: the top one)
-  ptrfig Pw;         // the screen beneath while open, or null
+  Xv_opaque over;   // the frame above in the stacking ring (top: the bottom one)
+  Xv_opaque under;  // the frame below (bottom: the top one)
+  ptrfig Pw;        // the screen beneath while open, or null
   std::int32_t areaw;
   int dxmin, dymin;
   int interfere;
@@ -90,14 +90,14 @@ struct smenu {
 };
 
 union kind_record {
-  sframe sframe;
-  sbutton sbutton;
-  smessage smessage;
-  stextfield stextfield;
-  ssetting ssetting;
-  scanvas scanvas;
-  stty stty;
-  smenu smenu;
+  toolkit::sframe sframe;
+  toolkit::sbutton sbutton;
+  toolkit::smessage smessage;
+  toolkit::stextfield stextfield;
+  toolkit::ssetting ssetting;
+  toolkit::scanvas scanvas;
+  toolkit::stty stty;
+  toolkit::smenu smenu;
 };
 
 struct widget {
@@ -131,8 +131,8 @@ struct figstruct {
 extern int wallpaper;
 extern int normal_bsize;
 extern int normal_length;
-extern int c_normal, c_active, c_light, c_shadow, c_white, c_black, c_overwrite, c_edit,
-    c_insert, c_hatch;
+extern int c_normal, c_active, c_light, c_shadow, c_white, c_black, c_overwrite, c_edit, c_insert,
+    c_hatch;
 extern int type_hatch;
 extern int use_palette;
 extern void* normal_client_data;
@@ -182,3 +182,44 @@ void drawbitmap(int x, int y, int* dx, int* dy, ptrfig* cache, const char* name)
 // `text` is the condition as the message shows it.
 #define WINTK_ASSERT(cond, text) \
   ((cond) ? (void)0 : ::toolkit::assertion_failed(text, __FILE__, __LINE__))
+
+namespace toolkit {
+
+// --- Object drawing -----------------------------------------------------------------
+void draw_object(Xv_opaque w, int pressed);
+void square(int x, int y, int dx, int dy, int pressed, int fill);
+void set_fill(int color);
+void write_frame_label(Xv_opaque w);
+void redraw_background(Xv_opaque w, int release);
+void size_adjust(int* x, int* y, int* dx, int* dy, int dxmin, int dymin);
+void total_view();
+void window_view(Xv_opaque w);
+void direct_output();
+void callback(xv_handler h, Xv_opaque w);
+
+// --- Window stack -----------------------------------------------------------------
+void open_window(Xv_opaque w);
+void close_window(Xv_opaque w);
+void Back();
+void xv_set(Xv_opaque w, const char* label);
+void rearrange(Xv_opaque w, int to_back);
+void Flip(Xv_opaque w, int grab, int keep);
+void save_image(Xv_opaque w);
+int conflicts(Xv_opaque w, int x, int y, int dx, int dy);
+int something_below(Xv_opaque w, int x, int y, int dx, int dy);
+
+// --- Event loop -------------------------------------------------------------------
+void xv_main_loop(Xv_opaque f);
+
+// --- Menus, settings and text fields ----------------------------------------------------
+void menu_show(Xv_opaque m);
+void Editar(char* text, int x, int y, int cursor, int width);
+
+// --- Text panes -------------------------------------------------------------------
+void ttysw_output(Xv_opaque pane, const char* text);
+void tty_clear(Xv_opaque pane, int* counter);
+void inclim(std::uint16_t* v, std::uint16_t max);
+void declim(std::uint16_t* v, std::uint16_t max);
+std::uint16_t sumlim(std::uint16_t a, std::uint16_t b, std::uint16_t c);
+
+}  // namespace toolkit
