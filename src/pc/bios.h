@@ -9,6 +9,7 @@ namespace pc {
 struct REGPACK {
   std::uint16_t r_ax = 0, r_bx = 0, r_cx = 0, r_dx = 0, r_bp = 0, r_si = 0, r_di = 0, r_ds = 0,
                 r_es = 0, r_flags = 0;
+  bool operator==(const REGPACK&) const = default;
 };
 
 inline constexpr std::uint16_t kCarryFlag = 0x0001, kZeroFlag = 0x0040;
