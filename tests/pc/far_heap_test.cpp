@@ -239,6 +239,15 @@ TEST_F(FarHeapTest, RandomUseKeepsBlocksApartAndTheChainWhole) {
   EXPECT_EQ(heap.core_left(), kArena);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(FarHeapTest, UnderAddressSanitizerFreeSpaceIsPoisoned) {
+  auto* p = static_cast<volatile char*>(heap.allocate(64));
+  p[63] = 1;
+  heap.release(const_cast<char*>(p));
+  EXPECT_DEATH(p[0] = 1, "use-after-poison");
+}
+#endif
+
 class RunTimeHeapTest : public ::testing::Test {
  protected:
   static pc::MachineConfig config() {

@@ -48,19 +48,23 @@ TEST_F(MouseDriverTest, ResetCentresAndHides) {
 TEST_F(MouseDriverTest, ThePointerShowsWhileTheCounterIsZero) {
   mouse.reset();
   struct Step {
-    void (pc::MouseDriver::*call)();
+    bool show;  // else hide
     int count;
     bool visible;
   };
   const Step steps[] = {
-      {&pc::MouseDriver::hide, -2, false}, {&pc::MouseDriver::show, -1, false},
-      {&pc::MouseDriver::show, 0, true},   {&pc::MouseDriver::show, 0, true},
-      {&pc::MouseDriver::hide, -1, false}, {&pc::MouseDriver::show, 0, true},
+      {false, -2, false}, {true, -1, false},  {true, 0, true},
+      {true, 0, true},    {false, -1, false}, {true, 0, true},
   };
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    (mouse.*steps[i].call)();
-    EXPECT_EQ(mouse.show_count(), steps[i].count) << "step " << i;
-    EXPECT_EQ(log.visible, steps[i].visible) << "step " << i;
+  int i = 0;
+  for (const Step& step : steps) {
+    if (step.show)
+      mouse.show();
+    else
+      mouse.hide();
+    EXPECT_EQ(mouse.show_count(), step.count) << "step " << i;
+    EXPECT_EQ(log.visible, step.visible) << "step " << i;
+    ++i;
   }
   mouse.on_event(host::PointerMove{100, 200});
   EXPECT_EQ(log.x, 100) << "a shown pointer follows the host's";
