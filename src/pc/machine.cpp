@@ -37,6 +37,8 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       vga_(bus_, *clock_, [this] { service(); }),
       close_handler_([this] { exit(0); }) {
   attach(vga_);
+  attach(keyboard_);
+  attach(mouse_);
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
     std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "host/host.h"
+#include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/far_heap.h"
 #include "pc/machine_config.h"
+#include "pc/mouse_driver.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
 #include "pc/screen.h"
@@ -54,6 +57,9 @@ class Machine {
   InterruptController& pic() { return pic_; }
   VgaStatus& vga() { return vga_; }
   Console& console() { return console_; }
+  BiosKeyboard& keyboard() { return keyboard_; }
+  MouseDriver& mouse() { return mouse_; }
+  FarHeap& heap() { return heap_; }
 
   // Installs the input script (replacing any); events run as device time
   // reaches them, and its end asks the program to close.
@@ -123,6 +129,12 @@ class Machine {
   std::uint64_t work_at_empty_poll_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
+
+  BiosKeyboard keyboard_;
+  MouseDriver mouse_{config_.mouse,
+                     [this](bool visible, int x, int y) { set_pointer(visible, x, y); },
+                     [this](int x, int y) { host_->warp_pointer(x, y); }};
+  FarHeap heap_{config_.heap_bytes};
 };
 
 // The machine the classic free functions of this layer act on.
