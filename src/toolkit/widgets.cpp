@@ -41,6 +41,30 @@ int to_save = 0;
 ptrfig Pmove = nullptr, Ptemp = nullptr;
 std::int32_t areamove = 0;
 
+void restart_toolkit() {
+  wallpaper = 0;
+  normal_bsize = 1000;
+  normal_length = 20;
+  c_normal = 7, c_active = 2, c_light = 15, c_shadow = 0, c_white = 15, c_black = 0;
+  c_overwrite = 12, c_edit = 1, c_insert = 14, c_hatch = 3;
+  type_hatch = 8;
+  use_palette = 1;
+  normal_client_data = nullptr;
+  nlines = 60;
+  insert = 0;
+  xv_ok = xv_end = 0;
+  ulttxt[0] = '\0';
+  ie_locx = ie_locy = ie_code = ie_shiftcode = 0;
+  active_w = active_o = w_base = o_base = nullptr;
+  redrawing_frame = 0;
+  interposer = nullptr;
+  m_pages = -1;
+  base_menu = active_menu = nullptr;
+  to_save = 0;
+  Pmove = Ptemp = nullptr;
+  areamove = 0;
+}
+
 void assertion_failed(const char* condition, const char* file, int line) {
   const char* base = std::strrchr(file, '/');
   std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition,
@@ -65,16 +89,8 @@ void wait_button() {
   } while (input::mouseb != 0);
 }
 
-void xv_init(int driver, int mode) {
-  pc::initgraph(&driver, &mode, std::getenv("TCBGI"));
-  const int result = pc::graphresult();
-  if (result != pc::grOk) {
-    pc::restorecrtmode();
-    std::printf("%s\n", pc::grapherrormsg(result));
-    return;
-  }
-  input::mouse_init();
-  if (getmaxcolor() < 4) {
+void colour_roles(int maxcolor) {
+  if (maxcolor < 4) {
     c_normal = 1;
     c_active = 2;
     c_light = 3;
@@ -84,7 +100,7 @@ void xv_init(int driver, int mode) {
     c_insert = 2;
     c_hatch = 1;
   }
-  if (getmaxcolor() == 1) {
+  if (maxcolor == 1) {
     c_normal = 0;
     c_active = 1;
     c_light = 1;
@@ -92,6 +108,18 @@ void xv_init(int driver, int mode) {
     c_overwrite = 1;
     c_insert = 1;
   }
+}
+
+void xv_init(int driver, int mode) {
+  pc::initgraph(&driver, &mode, std::getenv("TCBGI"));
+  const int result = pc::graphresult();
+  if (result != pc::grOk) {
+    pc::restorecrtmode();
+    std::printf("%s\n", pc::grapherrormsg(result));
+    return;
+  }
+  input::mouse_init();
+  colour_roles(getmaxcolor());
   if (getmaxx() == 319) input::x_factor = 2;
   if (wallpaper == 0) {
     pc::setfillstyle(type_hatch, c_hatch);

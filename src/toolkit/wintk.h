@@ -157,6 +157,10 @@ extern std::int32_t areamove;
 
 // --- Widget model and creation --------------------------------------------------
 void xv_init(int driver, int mode);
+// Every global back to its start value, as a new run of the program has them.
+void restart_toolkit();
+// The colour roles for a screen whose highest colour index is `maxcolor`.
+void colour_roles(int maxcolor);
 Xv_opaque xv_create(xv_package kind);
 void item_create(const char* text);
 void nothing(Xv_opaque w);
