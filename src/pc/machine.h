@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/graphics_device.h"
 #include "pc/machine_config.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
@@ -54,6 +55,7 @@ class Machine {
   InterruptController& pic() { return pic_; }
   VgaStatus& vga() { return vga_; }
   Console& console() { return console_; }
+  Graphics& graphics() { return graphics_; }
 
   // Installs the input script (replacing any); events run as device time
   // reaches them, and its end asks the program to close.
@@ -103,6 +105,7 @@ class Machine {
   PortBus bus_;
   Screen screen_;
   Console console_{screen_};
+  Graphics graphics_{screen_};
   std::vector<ServiceClient*> clients_;
   InterruptController pic_;
   VgaStatus vga_;
