@@ -20,22 +20,12 @@ set(gen ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${gen})
 sonovia_psf_table(default8x16 kGlyphs8x16 16 ${gen}/font8x16.cpp)
 
-# The 8 x 8 font in code page 437, pieced together from four console fonts
-# (see tools/fontgen/cp437_8x8.cpp for which position comes from which).
-set(cp437_sources cp850-8x8 iso07.f08 default8x16 default8x9)
-set(cp437_unpacked)
-set(cp437_commands)
-foreach(font ${cp437_sources})
-  list(APPEND cp437_unpacked ${gen}/${font}.psf)
-  list(APPEND cp437_commands COMMAND sh -c "gzip -dc \"$0\" > \"$1\""
-    ${SONOVIA_CONSOLE_FONTS}/${font}.psf.gz ${gen}/${font}.psf)
-endforeach()
-list(TRANSFORM cp437_sources PREPEND ${SONOVIA_CONSOLE_FONTS}/ OUTPUT_VARIABLE cp437_deps)
-list(TRANSFORM cp437_deps APPEND .psf.gz)
+# The 8 x 8 font in code page 437: the first eight rows of the IBM PC BIOS
+# design's 8 x 9 console font, checked by tools/fontgen/cp437_8x8.cpp.
 add_custom_command(OUTPUT ${gen}/font8x8.cpp
-  ${cp437_commands}
-  COMMAND cp437_8x8 ${gen}/font8x8.cpp ${cp437_unpacked}
-  DEPENDS cp437_8x8 ${cp437_deps}
+  COMMAND sh -c "gzip -dc \"$0\" > \"$1\"" ${SONOVIA_CONSOLE_FONTS}/default8x9.psf.gz ${gen}/default8x9.psf
+  COMMAND cp437_8x8 ${gen}/default8x9.psf ${gen}/font8x8.cpp
+  DEPENDS cp437_8x8 ${SONOVIA_CONSOLE_FONTS}/default8x9.psf.gz
   VERBATIM)
 
 add_custom_command(OUTPUT ${gen}/stroke_font.cpp
