@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/far_heap.h"
+#include "pc/graphics_device.h"
 #include "pc/machine_config.h"
 #include "pc/mouse_driver.h"
 #include "pc/pic.h"
@@ -60,6 +61,7 @@ class Machine {
   BiosKeyboard& keyboard() { return keyboard_; }
   MouseDriver& mouse() { return mouse_; }
   FarHeap& heap() { return heap_; }
+  Graphics& graphics() { return graphics_; }
 
   // Installs the input script (replacing any); events run as device time
   // reaches them, and its end asks the program to close.
@@ -109,6 +111,7 @@ class Machine {
   PortBus bus_;
   Screen screen_;
   Console console_{screen_};
+  Graphics graphics_{screen_};
   std::vector<ServiceClient*> clients_;
   InterruptController pic_;
   VgaStatus vga_;

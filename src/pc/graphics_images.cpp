@@ -1,0 +1,171 @@
+// Images: a rectangle of the screen saved as a header of two 16-bit extents
+// and rows of packed pixels, two a byte, the left one in the high nibble.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "pc/graphics_device.h"
+
+namespace pc {
+
+namespace {
+
+constexpr unsigned kHeaderBytes = 4;
+
+unsigned row_bytes(int width) {
+  return static_cast<unsigned>(width + 1) / 2;
+}
+
+// Unpacks `count` pixels starting at pixel `first` of a packed row.
+void unpack(const std::uint8_t* src, int first, int count, std::uint8_t* dst) {
+  src += first / 2;
+  if (first & 1) {
+    if (count <= 0) return;
+    *dst++ = *src++ & 0x0F;
+    --count;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi8(0x0F);
+  for (; i + 32 <= count; i += 32) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i / 2));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low);
+    const __m128i lo = _mm_and_si128(v, low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(hi, lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), _mm_unpackhi_epi8(hi, lo));
+  }
+#endif
+  for (; i + 1 < count; i += 2) {
+    dst[i] = src[i / 2] >> 4;
+    dst[i + 1] = src[i / 2] & 0x0F;
+  }
+  if (i < count) dst[i] = src[i / 2] >> 4;
+}
+
+// Packs `count` pixels (count even, or the last nibble left 0).
+void pack(const std::uint8_t* src, int count, std::uint8_t* dst) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x000F);
+  for (; i + 32 <= count; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    // Each 16-bit lane holds a left pixel (low byte) and a right one.
+    const __m128i pa = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, low), 4),
+                                    _mm_and_si128(_mm_srli_epi16(a, 8), low));
+    const __m128i pb = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, low), 4),
+                                    _mm_and_si128(_mm_srli_epi16(b, 8), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i / 2), _mm_packus_epi16(pa, pb));
+  }
+#endif
+  for (; i + 1 < count; i += 2)
+    dst[i / 2] = static_cast<std::uint8_t>((src[i] & 0x0F) << 4 | (src[i + 1] & 0x0F));
+  if (i < count) dst[i / 2] = static_cast<std::uint8_t>((src[i] & 0x0F) << 4);
+}
+
+void put_u16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+unsigned get_u16(const std::uint8_t* p) {
+  return p[0] | unsigned(p[1]) << 8;
+}
+
+}  // namespace
+
+unsigned Graphics::image_size(int left, int top, int right, int bottom) {
+  const long width = std::labs(long(right) - left) + 1, height = std::labs(long(bottom) - top) + 1;
+  if (width > 0x10000 || height > 0x10000) return 0;
+  return kHeaderBytes + static_cast<unsigned>(height) * row_bytes(static_cast<int>(width));
+}
+
+void Graphics::get_image(int left, int top, int right, int bottom, void* image) const {
+  if (image == nullptr || image_size(left, top, right, bottom) == 0) return;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const int width = right - left + 1, height = bottom - top + 1;
+  auto* out = static_cast<std::uint8_t*>(image);
+  put_u16(out, width - 1);
+  put_u16(out + 2, height - 1);
+  out += kHeaderBytes;
+  const unsigned stride = row_bytes(width);
+  const int sx0 = vp_left_ + left, sy0 = vp_top_ + top;
+  const bool inside = sx0 >= 0 && sx0 + width <= Screen::kWidth;
+  std::array<std::uint8_t, Screen::kWidth + 1> row{};
+  const std::uint8_t* pixels = screen_.pixels();
+  for (int r = 0; r < height; ++r, out += stride) {
+    const int sy = sy0 + r;
+    if (sy < 0 || sy >= Screen::kHeight) {
+      std::memset(out, 0, stride);
+      continue;
+    }
+    const std::uint8_t* src = pixels + sy * Screen::kWidth;
+    if (inside) {
+      pack(src + sx0, width, out);
+      continue;
+    }
+    // Off the screen's sides the image holds colour 0.
+    for (int c = 0; c < width; c += Screen::kWidth) {
+      const int n = std::min(width - c, Screen::kWidth);
+      for (int i = 0; i < n; ++i) {
+        const int sx = sx0 + c + i;
+        row[i] = (sx >= 0 && sx < Screen::kWidth) ? src[sx] : 0;
+      }
+      pack(row.data(), n, out + c / 2);
+    }
+  }
+}
+
+void Graphics::put_image(int left, int top, const void* image, int op) {
+  if (image == nullptr || op < COPY_PUT || op > NOT_PUT) {
+    result_ = grError;
+    return;
+  }
+  const auto* in = static_cast<const std::uint8_t*>(image);
+  const int width = static_cast<int>(get_u16(in)) + 1,
+            height = static_cast<int>(get_u16(in + 2)) + 1;
+  in += kHeaderBytes;
+  const unsigned stride = row_bytes(width);
+  const int sx0 = vp_left_ + left, sy0 = vp_top_ + top;
+  // Clipped at the screen's edges.
+  const int first_col = std::max(0, -sx0), last_col = std::min(width, Screen::kWidth - sx0);
+  const int first_row = std::max(0, -sy0), last_row = std::min(height, Screen::kHeight - sy0);
+  if (first_col >= last_col || first_row >= last_row) return;
+  const int count = last_col - first_col;
+  std::uint8_t* pixels = screen_.pixels();
+  std::array<std::uint8_t, Screen::kWidth> row{};
+  for (int r = first_row; r < last_row; ++r) {
+    const std::uint8_t* src = in + static_cast<std::size_t>(r) * stride;
+    std::uint8_t* dst = pixels + (sy0 + r) * Screen::kWidth + sx0 + first_col;
+    if (op == COPY_PUT) {
+      unpack(src, first_col, count, dst);
+      continue;
+    }
+    unpack(src, first_col, count, row.data());
+    const std::uint8_t* s = row.data();
+    switch (op) {
+      case XOR_PUT:
+        for (int i = 0; i < count; ++i) dst[i] ^= s[i];
+        break;
+      case OR_PUT:
+        for (int i = 0; i < count; ++i) dst[i] |= s[i];
+        break;
+      case AND_PUT:
+        for (int i = 0; i < count; ++i) dst[i] &= s[i];
+        break;
+      default:  // NOT_PUT
+        for (int i = 0; i < count; ++i) dst[i] = static_cast<std::uint8_t>(~s[i] & 0x0F);
+        break;
+    }
+  }
+  screen_.touch();
+}
+
+}  // namespace pc

@@ -1,0 +1,113 @@
+// Turns a Hershey font in James Hurt's format (.jhf, one glyph per record,
+// printable ASCII from the space on) into the stroked-font table of the
+// graphics library: hershey2cpp FONT.jhf OUT.cpp
+//
+// Acknowledgements asked for by the Hershey font data:
+// - The Hershey Fonts were originally created by Dr. A. V. Hershey while
+//   working at the U. S. National Bureau of Standards.
+// - The format of the Font data in this distribution was originally created
+//   by James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica,
+//   MA 01821 (mit-eddie!ci-dandelion!hurt).
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFirst = 32, kLast = 126;
+constexpr int kPenUp = -128;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+struct Glyph {
+  int left = 0, right = 0;
+  std::vector<Point> points;  // x = kPenUp lifts the pen
+};
+
+// A record: 5 columns of glyph number, 3 of vertex count (the bounds pair
+// included), then the pairs, each coordinate a character offset from 'R'.
+// Long records may be wrapped, so line ends are dropped first.
+bool parse(const std::string& text, std::vector<Glyph>& glyphs) {
+  std::string s;
+  std::copy_if(text.begin(), text.end(), std::back_inserter(s),
+               [](char c) { return c != '\n' && c != '\r'; });
+  std::size_t i = 0;
+  while (i + 8 <= s.size()) {
+    const int count = std::stoi(s.substr(i + 5, 3));
+    i += 8;
+    if (count < 1 || i + 2 * std::size_t(count) > s.size()) return false;
+    Glyph g;
+    g.left = s[i] - 'R';
+    g.right = s[i + 1] - 'R';
+    for (int v = 1; v < count; ++v) {
+      const char a = s[i + 2 * v], b = s[i + 2 * v + 1];
+      if (a == ' ' && b == 'R')
+        g.points.push_back({kPenUp, 0});
+      else
+        g.points.push_back({a - 'R', b - 'R'});
+    }
+    i += 2 * std::size_t(count);
+    glyphs.push_back(std::move(g));
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: hershey2cpp FONT.jhf OUT.cpp\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::vector<Glyph> glyphs;
+  if (!parse(text, glyphs) || glyphs.size() < std::size_t(kLast - kFirst + 1)) {
+    std::fprintf(stderr, "hershey2cpp: %s is not a Hershey font of printable ASCII\n", argv[1]);
+    return 1;
+  }
+  // The capital H gives the top of the capitals and the baseline.
+  const Glyph& h = glyphs['H' - kFirst];
+  int top = 1000, base = -1000;
+  for (const Point& p : h.points)
+    if (p.x != kPenUp) top = std::min(top, p.y), base = std::max(base, p.y);
+
+  std::FILE* f = std::fopen(argv[2], "w");
+  if (!f) return 1;
+  std::fprintf(f,
+               "// Generated from the Hershey font %s by hershey2cpp.\n"
+               "// The Hershey Fonts were originally created by Dr. A. V. Hershey while\n"
+               "// working at the U. S. National Bureau of Standards. The format of the\n"
+               "// Font data in this distribution was originally created by James Hurt,\n"
+               "// Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821.\n"
+               "#include \"pc/fonts.h\"\n\nnamespace pc::fonts {\n\n",
+               argv[1]);
+  std::fprintf(f, "static_assert(kStrokeCapHeight == %d);\n\n", base - top);
+  std::fprintf(f, "const StrokeGlyph kStrokeGlyphs[%d] = {\n", kLast - kFirst + 1);
+  int first = 0;
+  for (int c = kFirst; c <= kLast; ++c) {
+    const Glyph& g = glyphs[c - kFirst];
+    std::fprintf(f, "    {%d, %d, %zu},  // '%c'\n", g.right - g.left, first, g.points.size(), c);
+    first += int(g.points.size());
+  }
+  std::fprintf(f, "};\n\nconst StrokePoint kStrokePoints[%d] = {\n", first);
+  for (int c = kFirst; c <= kLast; ++c) {
+    const Glyph& g = glyphs[c - kFirst];
+    if (g.points.empty()) continue;
+    std::fprintf(f, "    ");
+    for (const Point& p : g.points) {
+      if (p.x == kPenUp)
+        std::fprintf(f, "{kPenUp, 0}, ");
+      else
+        std::fprintf(f, "{%d, %d}, ", p.x - g.left, p.y - top);
+    }
+    std::fprintf(f, " // '%c'\n", c);
+  }
+  std::fprintf(f, "};\n\n}  // namespace pc::fonts\n");
+  return std::fclose(f) == 0 ? 0 : 1;
+}
