@@ -6,6 +6,7 @@
 #include "input/mickey.h"
 #include "pc/alloc.h"
 #include "pc/process.h"
+#include "pc/sound.h"
 #include "toolkit/wintk.h"
 
 namespace toolkit {

@@ -51,8 +51,8 @@ TEST_F(Figures, AFullWidthBlockIsAboutNineteenKilobytes) {
 TEST_F(Figures, SavedRectanglesComeBackExactly) {
   struct Case {
     int x1, y1, x2, y2;
-  } cases[] = {{10, 10, 200, 10},  {0, 0, 639, 58},   {3, 100, 300, 159}, {5, 7, 600, 67},
-               {0, 0, 639, 479},   {630, 470, 639, 479}, {17, 420, 18, 479}};
+  } cases[] = {{10, 10, 200, 10}, {0, 0, 639, 58},      {3, 100, 300, 159}, {5, 7, 600, 67},
+               {0, 0, 639, 479},  {630, 470, 639, 479}, {17, 420, 18, 479}};
   for (const Case& c : cases) {
     scribble();
     const auto before = screen();
@@ -64,8 +64,11 @@ TEST_F(Figures, SavedRectanglesComeBackExactly) {
     putfigure(c.x1, c.y1, p, pc::COPY_PUT);
     for (int y = c.y1; y <= c.y2; ++y)
       for (int x = c.x1; x <= c.x2; ++x)
-        ASSERT_EQ(pixel(x, y), before[y * 640 + x]) << x << "," << y << " of case " << c.y2 - c.y1 + 1;
-    if (c.x1 > 0) EXPECT_EQ(pixel(c.x1 - 1, c.y1), 9) << "nothing beyond the rectangle";
+        ASSERT_EQ(pixel(x, y), before[y * 640 + x])
+            << x << "," << y << " of case " << c.y2 - c.y1 + 1;
+    if (c.x1 > 0) {
+      EXPECT_EQ(pixel(c.x1 - 1, c.y1), 9) << "nothing beyond the rectangle";
+    }
     freefiguremem(p);
   }
 }
@@ -186,7 +189,7 @@ TEST_F(Figures, BadBitmapsDrawWhatIsSafe) {
     int w, h, rows;
     bool draws;
   } cases[] = {
-      {"wide.bmp", 700, 3, 3, false},   // wider than the row buffer
+      {"wide.bmp", 700, 3, 3, false},    // wider than the row buffer
       {"tall.bmp", 8, 600, 600, false},  // taller than the screen
       {"short.bmp", 8, 10, 4, true},     // a truncated file: the rows it holds
   };

@@ -40,7 +40,9 @@ class Toolkit : public ::testing::Test {
     return n;
   }
   void key(const host::KeyStroke& k) { machine.keyboard().on_event(k); }
-  void lock(host::LockKey which, bool on) { machine.keyboard().on_event(host::LockChange{which, on}); }
+  void lock(host::LockKey which, bool on) {
+    machine.keyboard().on_event(host::LockChange{which, on});
+  }
 
   pc::Machine machine;
   pc::CurrentMachine current;
