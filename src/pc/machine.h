@@ -63,8 +63,9 @@ class Machine {
   FarHeap& heap() { return heap_; }
   Graphics& graphics() { return graphics_; }
 
-  // Installs the input script (replacing any); events run as device time
-  // reaches them, and its end asks the program to close.
+  // Installs the input script (replacing any), its time counted from now;
+  // events run as device time reaches them, and its end asks the program to
+  // close.
   void set_script(std::unique_ptr<host::Script> script);
 
   // Service point: host input into the devices, scheduled device work, the
@@ -104,6 +105,7 @@ class Machine {
   void pump();
   void dispatch(const host::Event& e);
   void present_if_due(Nanos now);
+  Nanos script_due() const;
 
   MachineConfig config_;
   std::unique_ptr<host::Host> host_;
@@ -116,6 +118,7 @@ class Machine {
   InterruptController pic_;
   VgaStatus vga_;
   std::unique_ptr<host::Script> script_;
+  Nanos script_start_ = 0;
   std::unique_ptr<SignalWatch> signals_;
 
   std::vector<host::Event> events_;
