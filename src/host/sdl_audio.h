@@ -1,0 +1,18 @@
+// The host's sound output through SDL2: the line out at the chip's rate goes
+// through a single-producer single-consumer ring (about 20 ms) to SDL's audio
+// callback, which resamples it to the device's rate with an SDL_AudioStream.
+#pragma once
+
+#include <memory>
+
+#include "host/host.h"
+
+namespace host {
+
+// Opens the default sound output device and starts it. When none can be
+// opened it prints one line saying the tone is silent and returns null; the
+// program then runs on without sound. Call it from the main thread, which
+// then is the only producer (SoundOutput::push).
+std::unique_ptr<SoundOutput> open_sdl_audio();
+
+}  // namespace host
