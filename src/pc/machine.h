@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "host/host.h"
+#include "pc/audio.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/dos_services.h"
 #include "pc/machine_config.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
@@ -54,6 +56,8 @@ class Machine {
   InterruptController& pic() { return pic_; }
   VgaStatus& vga() { return vga_; }
   Console& console() { return console_; }
+  Audio& audio() { return audio_; }
+  DosServices& dos() { return dos_; }
 
   // Installs the input script (replacing any); events run as device time
   // reaches them, and its end asks the program to close.
@@ -106,6 +110,8 @@ class Machine {
   std::vector<ServiceClient*> clients_;
   InterruptController pic_;
   VgaStatus vga_;
+  Audio audio_;
+  DosServices dos_;
   std::unique_ptr<host::Script> script_;
   std::unique_ptr<SignalWatch> signals_;
 
