@@ -3,6 +3,7 @@
 // callback, which resamples it to the device's rate with an SDL_AudioStream.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "host/host.h"
@@ -14,5 +15,15 @@ namespace host {
 // program then runs on without sound. Call it from the main thread, which
 // then is the only producer (SoundOutput::push).
 std::unique_ptr<SoundOutput> open_sdl_audio();
+
+// What the output has seen, for the benchmarks and the curious.
+struct SoundOutputStats {
+  std::uint64_t underruns = 0;  // callbacks that found the ring dry
+  std::uint64_t dropped = 0;    // samples the full ring could not take
+  std::uint64_t played = 0;     // line-out samples passed to the device
+  int device_rate = 0;
+};
+// For an output made by open_sdl_audio; zeros for any other.
+SoundOutputStats sound_output_stats(const SoundOutput& out);
 
 }  // namespace host
