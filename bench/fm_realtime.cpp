@@ -49,6 +49,7 @@ void BM_RealTimeTone(benchmark::State& state) {
     state.counters["seconds"] = seconds;
     state.counters["underruns"] = static_cast<double>(s.underruns);
     state.counters["dropped"] = static_cast<double>(s.dropped);
+    state.counters["skipped"] = static_cast<double>(s.skipped);
     state.counters["played_s"] = static_cast<double>(s.played) / pc::kLineOutRate;
     state.counters["device_hz"] = s.device_rate;
   }

@@ -16,14 +16,21 @@ namespace host {
 namespace {
 
 // SDL's resampling stream holds back about 1100 input samples before its
-// first output and then gives out packets of 512 frames; the ring behind it
-// keeps 10 to 20 ms. Playing starts (and, after running dry, starts again)
-// once 1536 samples (31 ms) are there, which covers the stream's start and a
-// packet; a full ring drops what does not fit.
-constexpr std::size_t kRingSamples = 2048;
+// first output and then gives out packets of 512 frames. Playing starts
+// (and, after running dry, starts again) once 1536 samples (31 ms) are in
+// the ring, which covers the stream's start and a packet; from then on the
+// ring keeps about 20 ms, the rest being inside the stream.
 constexpr std::size_t kStartLevel = 1536;
-// 240 frames at 48 kHz is 5 ms, a whole number of milliseconds: drivers that
-// pace themselves in milliseconds (SDL's dummy one) then keep real time.
+// A device whose clock runs slower than the host's lets the ring fill up.
+// Above this level each callback skips a few samples, so the latency stays
+// put and each skip is a step of a few samples, not a full ring's drops.
+constexpr std::size_t kHighLevel = kStartLevel + 64;
+constexpr std::size_t kMaxSkip = 8;
+// Room for the callback's thread to be late by tens of milliseconds.
+constexpr std::size_t kRingSamples = 4096;
+// 240 frames at 48 kHz is 5 ms, a whole number of milliseconds, which keeps
+// drivers that pace themselves in milliseconds (SDL's dummy one) close to
+// real time.
 constexpr int kDeviceRate = 48000;
 constexpr int kDeviceFrames = 240;
 
@@ -44,7 +51,7 @@ class SdlAudio final : public SoundOutput {
   std::uint64_t underruns() const override { return underruns_.load(); }
 
   SoundOutputStats stats() const {
-    return {underruns_.load(), dropped_.load(), played_.load(), obtained_.freq};
+    return {underruns_.load(), dropped_.load(), skipped_.load(), played_.load(), obtained_.freq};
   }
 
  private:
@@ -61,7 +68,7 @@ class SdlAudio final : public SoundOutput {
   // The callback thread's own state.
   bool playing_ = false;
   std::vector<std::int16_t> chunk_ = std::vector<std::int16_t>(128);
-  std::atomic<std::uint64_t> underruns_{0}, dropped_{0}, played_{0};
+  std::atomic<std::uint64_t> underruns_{0}, dropped_{0}, skipped_{0}, played_{0};
 };
 
 std::string SdlAudio::open() {
@@ -91,7 +98,12 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::fill(Uint8* out, int bytes) {
-  if (!playing_ && ring_.size() >= kStartLevel) playing_ = true;
+  const std::size_t level = ring_.size();
+  if (!playing_ && level >= kStartLevel) playing_ = true;
+  if (playing_ && level > kHighLevel) {
+    const std::size_t n = ring_.pop(chunk_.data(), std::min(level - kHighLevel, kMaxSkip));
+    skipped_.fetch_add(n, std::memory_order_relaxed);
+  }
   int available = SDL_AudioStreamAvailable(stream_);
   while (playing_ && available < bytes) {
     const std::size_t n = ring_.pop(chunk_.data(), chunk_.size());

@@ -19,7 +19,8 @@ std::unique_ptr<SoundOutput> open_sdl_audio();
 // What the output has seen, for the benchmarks and the curious.
 struct SoundOutputStats {
   std::uint64_t underruns = 0;  // callbacks that found the ring dry
-  std::uint64_t dropped = 0;    // samples the full ring could not take
+  std::uint64_t dropped = 0;    // samples a full ring could not take
+  std::uint64_t skipped = 0;    // samples skipped to hold the latency
   std::uint64_t played = 0;     // line-out samples passed to the device
   int device_rate = 0;
 };
