@@ -132,6 +132,19 @@ TEST(FmStartUp, DetectResetVoiceOneThenStopKeysEverythingOff) {
   EXPECT_GE(sh.min, -2);
 }
 
+TEST(FmStartUp, AltXStopsAtOnceLeavingEveryVoiceOff) {
+  const SonoviaRun run = run_sonovia("wait 3000\nkey Alt-X\nwait 5000\n");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.regs.size(), kDetection.size() + kReset + kVoiceOne.size() + kReset);
+  const std::size_t stop = kDetection.size() + kReset + kVoiceOne.size();
+  EXPECT_GE(run.regs[stop].time_us, 3'000'000);
+  EXPECT_LT(run.regs.back().time_us, 3'100'000) << "the rest of the script never runs";
+  for (std::size_t v = 0; v < 9; ++v) {
+    EXPECT_EQ(run.regs[stop + 4 + 3 * v], (RegWrite{0, 0xB0 + static_cast<int>(v), 0x00}));
+  }
+  EXPECT_NEAR(static_cast<double>(run.wav.samples.size()), 3.0 * 49716, 49716 * 0.01);
+}
+
 TEST(FmStartUp, TimerTickIsAcknowledgedFromItsInstallOn) {
   const SonoviaRun run = run_sonovia("wait 4000\n");
   int eoi = 0;
