@@ -81,7 +81,9 @@ int remove_cbrk(tick_function func) {
 
 void __tick__() {
   pc::outportb(kPicCommand, kEndOfInterrupt);
-  __otimer();
+  // A tick function may have unhooked (remove_timer(null)) while a later
+  // tick came in: there is no saved handler to chain to then.
+  if (__otimer) __otimer();
   if (in_fl == 1) return;
   in_fl = 1;
   if (*dosbusy_fl == 0) {

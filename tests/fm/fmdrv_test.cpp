@@ -69,6 +69,16 @@ TEST_F(FmDriverTrace, SetRegWritesIndexThenValueWithSevenAndThirtyFiveReads) {
   EXPECT_EQ(m.clock().now() - t0, 44 * pc::kBusCycle);
 }
 
+TEST_F(FmDriverTrace, WaitReadsTheStatusPortSixteenTimesPerTen) {
+  const struct { int how_long, reads; } cases[] = {{90, 144}, {10, 16}, {19, 16}, {25, 32}};
+  for (const auto& c : cases) {
+    log.reads[0] = 0;
+    fm::Wait(c.how_long);
+    EXPECT_EQ(log.reads[0], c.reads) << c.how_long;
+  }
+  EXPECT_EQ(log.reads[1], 0);
+}
+
 TEST_F(FmDriverTrace, SetFreqKeepsTenBits) {
   fm::SetFreq(1, 1500);  // 5DCh: the chip plays 476 (1DCh)
   EXPECT_EQ(log.take(), (std::vector<Write>{{0xA0, 0xDC}, {0xB0, 0x01}}));
