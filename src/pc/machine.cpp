@@ -35,10 +35,13 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       bus_(*clock_),
       pic_(bus_),
       vga_(bus_, *clock_, [this] { service(); }),
+      audio_(config_, bus_, *clock_, config_.output == "host" ? host_->sound_output() : nullptr),
       close_handler_([this] { exit(0); }) {
   attach(vga_);
   attach(keyboard_);
   attach(mouse_);
+  attach(audio_.line_out());
+  attach(dos_);
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
     std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");
@@ -127,6 +130,11 @@ void Machine::present_if_due(Nanos now) {
 void Machine::service() {
   if (in_service_) return;
   in_service_ = true;
+  // A client may end the program (Ctrl-C through vector 23h).
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_service_};
   const Nanos now = clock_->now();
   if (now >= next_pump_ || (script_ && script_due() <= now)) {
     pump();

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "host/host.h"
+#include "pc/audio.h"
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/dos_services.h"
 #include "pc/far_heap.h"
 #include "pc/graphics_device.h"
 #include "pc/machine_config.h"
@@ -62,6 +64,8 @@ class Machine {
   MouseDriver& mouse() { return mouse_; }
   FarHeap& heap() { return heap_; }
   Graphics& graphics() { return graphics_; }
+  Audio& audio() { return audio_; }
+  DosServices& dos() { return dos_; }
 
   // Installs the input script (replacing any), its time counted from now;
   // events run as device time reaches them, and its end asks the program to
@@ -117,6 +121,8 @@ class Machine {
   std::vector<ServiceClient*> clients_;
   InterruptController pic_;
   VgaStatus vga_;
+  Audio audio_;
+  DosServices dos_;
   std::unique_ptr<host::Script> script_;
   Nanos script_start_ = 0;
   std::unique_ptr<SignalWatch> signals_;
