@@ -172,7 +172,9 @@ TEST_F(Drawing, CanvasesStretchAndPaintInTheirInterior) {
 }
 
 int handled = 0;
-void handler(Xv_opaque) { ++handled; }
+void handler(Xv_opaque) {
+  ++handled;
+}
 
 TEST_F(Drawing, CallbackGivesHandlersACleanState) {
   Xv_opaque f = open_frame();

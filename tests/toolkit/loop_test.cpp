@@ -19,9 +19,15 @@ struct Call {
 };
 std::vector<Call> calls;
 
-void record_interposer() { calls.push_back({"interposer", ie_code, ie_locx, ie_locy}); }
-void record_notify(Xv_opaque w) { calls.push_back({std::string("notify ") + w->xv_label, ie_code, ie_locx, ie_locy}); }
-void record_event(Xv_opaque w) { calls.push_back({std::string("event ") + w->xv_label, ie_code, ie_locx, ie_locy}); }
+void record_interposer() {
+  calls.push_back({"interposer", ie_code, ie_locx, ie_locy});
+}
+void record_notify(Xv_opaque w) {
+  calls.push_back({std::string("notify ") + w->xv_label, ie_code, ie_locx, ie_locy});
+}
+void record_event(Xv_opaque w) {
+  calls.push_back({std::string("event ") + w->xv_label, ie_code, ie_locx, ie_locy});
+}
 
 // Samples a pixel at a device time, to see what the screen showed meanwhile.
 struct Sampler final : pc::ServiceClient {
@@ -40,7 +46,7 @@ struct Sampler final : pc::ServiceClient {
 
 class Loop : public test::Toolkit {
  protected:
-  Loop() { calls.clear(); }
+  explicit Loop(std::size_t heap = 8u << 20) : Toolkit(true, heap) { calls.clear(); }
 
   Xv_opaque make(int x, int y, int dx, int dy, const char* label) {
     Xv_opaque f = xv_create(frame);
@@ -100,7 +106,9 @@ TEST_F(Loop, AButtonIsPushedUntilReleaseThenNotifiedThenGivenTheEvent) {
   // The button's screen corner is (115, 132); its face (117, 134).
   Sampler during(machine, 230 * pc::kMillisecond, 117, 134);
   machine.attach(during);
-  run(f, "mouse 120 136\nwait 100\npress left\nwait 100\nmouse 300 300\nwait 100\nrelease left\nwait 100\n");
+  run(f,
+      "mouse 120 136\nwait 100\npress left\nwait 100\nmouse 300 300\nwait 100\nrelease left\nwait "
+      "100\n");
   machine.detach(during);
   EXPECT_EQ(during.colour, c_active) << "drawn pressed while held, even with the pointer gone";
   EXPECT_EQ(pixel(117, 134), c_normal) << "raised again";
@@ -114,8 +122,9 @@ TEST_F(Loop, AButtonIsPushedUntilReleaseThenNotifiedThenGivenTheEvent) {
 TEST_F(Loop, KeysAndRightPressesGoToTheControlUnderThePointer) {
   Xv_opaque f = make(100, 100, 300, 200, "f");
   make_button(10, 10, "B");
-  run(f, "mouse 120 137\nwait 50\nkey x\nwait 50\npress right\nwait 50\nrelease right\nwait 50\n"
-         "mouse 5 5\nwait 50\nkey y\nwait 50\n");
+  run(f,
+      "mouse 120 137\nwait 50\nkey x\nwait 50\npress right\nwait 50\nrelease right\nwait 50\n"
+      "mouse 5 5\nwait 50\nkey y\nwait 50\n");
   std::vector<std::string> seen;
   for (const Call& c : calls)
     if (c.what != "interposer" && (c.code == 'x' || c.code == 1002 || c.code == 'y'))
@@ -169,14 +178,18 @@ TEST_F(Loop, DraggingTheTitleBarMovesTheFrameAndItsOutput) {
   Xv_opaque f = make(100, 100, 200, 100, "f");
   Xv_opaque c = xv_create(canvas);
   (void)c;
-  run(f, "mouse 150 105\nwait 50\npress left\nwait 50\nmouse 250 105\nwait 50\nrelease left\nwait 50\n");
+  run(f,
+      "mouse 150 105\nwait 50\npress left\nwait 50\nmouse 250 105\nwait 50\nrelease left\nwait "
+      "50\n");
   EXPECT_EQ(f->x, 200);
   EXPECT_EQ(f->y, 100);
   EXPECT_EQ(f->v.sframe.gr_out.left, 200 + 0 + 6);
   EXPECT_EQ(pixel(200, 100), c_light) << "drawn at its new place";
   // Beyond the right edge it stops at the edge.
   calls.clear();
-  run(f, "mouse 250 105\nwait 50\npress left\nwait 50\nmouse 639 105\nwait 50\nrelease left\nwait 50\n",
+  run(f,
+      "mouse 250 105\nwait 50\npress left\nwait 50\nmouse 639 105\nwait 50\nrelease left\nwait "
+      "50\n",
       false);
   EXPECT_EQ(f->x, 639 - 200);
 }
@@ -186,11 +199,15 @@ TEST_F(Loop, DraggingTheCornerResizesNotBelowTheMinimum) {
   f->v.sframe.dxmin = 120;
   f->v.sframe.dymin = 80;
   Xv_opaque c = xv_create(canvas);
-  run(f, "mouse 297 247\nwait 50\npress left\nwait 50\nmouse 337 267\nwait 50\nrelease left\nwait 50\n");
+  run(f,
+      "mouse 297 247\nwait 50\npress left\nwait 50\nmouse 337 267\nwait 50\nrelease left\nwait "
+      "50\n");
   EXPECT_EQ(f->dx, 240);
   EXPECT_EQ(f->dy, 170);
   EXPECT_EQ(c->dx, 240 - 10) << "the canvas follows";
-  run(f, "mouse 337 267\nwait 50\npress left\nwait 50\nmouse 100 100\nwait 50\nrelease left\nwait 50\n",
+  run(f,
+      "mouse 337 267\nwait 50\npress left\nwait 50\nmouse 100 100\nwait 50\nrelease left\nwait "
+      "50\n",
       false);
   EXPECT_EQ(f->dx, 120);
   EXPECT_EQ(f->dy, 80);
@@ -205,9 +222,25 @@ TEST_F(Loop, ReleasingWhereItWasPressedChangesNothing) {
   EXPECT_EQ(screen(), before);
 }
 
-class LoopShortage : public Loop {
+class ShortMove : public Loop {
  protected:
-  LoopShortage() : Loop() {}
+  ShortMove() : Loop(100 * 1024) {}
 };
+
+TEST_F(ShortMove, AMoveWithoutRoomForThePicturesIsRefused) {
+  Xv_opaque a = make(0, 0, 400, 300, "a");
+  Xv_opaque b = make(100, 100, 400, 300, "b");
+  open_window(a);
+  open_window(b);
+  ASSERT_EQ(xv_ok, 1);
+  const auto before = screen();
+  run(b,
+      "mouse 300 105\nwait 50\npress left\nwait 50\nmouse 250 90\nwait 50\nrelease left\nwait 50\n",
+      false);
+  EXPECT_EQ(b->x, 100);
+  EXPECT_EQ(b->y, 100);
+  EXPECT_EQ(active_w, b);
+  EXPECT_EQ(screen(), before);
+}
 
 }  // namespace

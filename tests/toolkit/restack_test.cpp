@@ -117,7 +117,8 @@ void check() {
       for (int y = f->y; y <= f->y + f->dy; ++y)
         for (int x = f->x; x <= f->x + f->dx; ++x)
           if (below[y * 640 + x] != background[y * 640 + x]) {
-            failure = std::string("nothing saved under ") + f->xv_label + " though a frame lies there";
+            failure =
+                std::string("nothing saved under ") + f->xv_label + " though a frame lies there";
             return;
           }
     }
@@ -130,8 +131,8 @@ void interpose() {
   for (Xv_opaque f : ring())
     ring_text += " " + std::to_string(index_of(f)) + "@" + std::to_string(f->x) + "," +
                  std::to_string(f->y) + (f->v.sframe.Pw ? "s" : "");
-  recent.push_back("event " + std::to_string(ie_code) + " at " + std::to_string(input::mousex) + "," +
-                   std::to_string(input::mousey) + " ring" + ring_text);
+  recent.push_back("event " + std::to_string(ie_code) + " at " + std::to_string(input::mousex) +
+                   "," + std::to_string(input::mousey) + " ring" + ring_text);
   if (recent.size() > 8) recent.erase(recent.begin());
   if (ie_code >= '0' && ie_code < '0' + kFrames) open_window(frames[ie_code - '0']);
   if (ie_code >= 'a' && ie_code < 'a' + kFrames) close_window(frames[ie_code - 'a']);
@@ -140,11 +141,14 @@ void interpose() {
 
 // Feeds one random action every kStep: keys for the interposer, clicks on
 // frames, drags of title bars, middle clicks.
+struct Finished {};
+
 class Player final : public pc::ServiceClient {
  public:
   Player(pc::Machine& m, unsigned seed, int actions) : m_(m), rng_(seed), left_(actions) {}
   void serve(pc::Nanos now) override {
-    if (now < next_ || left_ <= 0) return;
+    if (now < next_) return;
+    if (done()) throw Finished{};  // the loop would wait for ever
     next_ = now + kStep;
     if (!pending_.empty()) {
       m_.mouse().on_event(pending_.front());
@@ -156,7 +160,9 @@ class Player final : public pc::ServiceClient {
     if (kind <= 4 || !active_w) {
       host::KeyStroke k;
       const int which = pick(0, 2);
-      k.ch = which == 0 ? U'0' + pick(0, kFrames - 1) : which == 1 ? U'a' + pick(0, kFrames - 1) : U'b';
+      k.ch = which == 0   ? U'0' + pick(0, kFrames - 1)
+             : which == 1 ? U'a' + pick(0, kFrames - 1)
+                          : U'b';
       m_.keyboard().on_event(k);
       return;
     }
@@ -173,13 +179,13 @@ class Player final : public pc::ServiceClient {
       queue(host::PointerMove{tx, ty}, 4, 0, host::PointerMove{tx, ty});
     }
   }
-  pc::Nanos next_event(pc::Nanos now) const override {
-    return left_ > 0 || !pending_.empty() ? std::max(next_, now + 1) : pc::kNever;
-  }
+  pc::Nanos next_event(pc::Nanos now) const override { return std::max(next_, now + 1); }
   bool done() const { return left_ <= 0 && pending_.empty(); }
 
  private:
-  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(rng_); }
+  int pick(int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(rng_);
+  }
   void queue(host::PointerMove at, int press, int release, host::PointerMove to) {
     m_.mouse().on_event(at);
     pending_ = {host::Buttons{press}, to, host::Buttons{release}};
@@ -201,8 +207,11 @@ TEST_F(Restack, RandomRestackingKeepsEveryPicture) {
   background = screen();
   const struct {
     int x, y, dx, dy;
-  } places[kFrames] = {{20, 20, 300, 200}, {150, 80, 250, 220}, {60, 180, 380, 160},
-                       {300, 40, 200, 300}, {250, 250, 330, 200}};
+  } places[kFrames] = {{20, 20, 300, 200},
+                       {150, 80, 250, 220},
+                       {60, 180, 380, 160},
+                       {300, 40, 200, 300},
+                       {250, 250, 330, 200}};
   for (int i = 0; i < kFrames; ++i) {
     Xv_opaque f = frames[i] = xv_create(frame);
     f->x = places[i].x;
@@ -223,7 +232,8 @@ TEST_F(Restack, RandomRestackingKeepsEveryPicture) {
     looks[i].h = f->dy + 1;
     looks[i].px.clear();
     for (int y = f->y; y <= f->y + f->dy; ++y)
-      for (int x = f->x; x <= f->x + f->dx; ++x) looks[i].px.push_back(static_cast<std::uint8_t>(pixel(x, y)));
+      for (int x = f->x; x <= f->x + f->dx; ++x)
+        looks[i].px.push_back(static_cast<std::uint8_t>(pixel(x, y)));
     close_window(f);
   }
   ASSERT_EQ(screen(), background);
@@ -233,10 +243,13 @@ TEST_F(Restack, RandomRestackingKeepsEveryPicture) {
   open_window(frames[0]);
   interposer = interpose;
   // The loop ends when the last frame is closed; open one again until done.
-  while (!player.done() && failure.empty()) {
-    xv_end = 0;
-    if (!active_w) open_window(frames[0]);
-    xv_main_loop(active_w);
+  try {
+    while (failure.empty()) {
+      xv_end = 0;
+      if (!active_w) open_window(frames[0]);
+      xv_main_loop(active_w);
+    }
+  } catch (const Finished&) {
   }
   machine.detach(player);
   check();

@@ -215,3 +215,40 @@ TEST_F(Shortage, RefusalsBeepAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace toolkit;
+
+class ShortRaise : public test::Toolkit {
+ protected:
+  ShortRaise() : Toolkit(true, 100 * 1024) {}
+};
+
+TEST_F(ShortRaise, RaisingWithoutRoomForThePicturesIsRefused) {
+  // Each 400 x 300 frame's picture takes about 60 KB: the second opening fits,
+  // raising the first would need another 60 KB.
+  Xv_opaque a = xv_create(frame);
+  a->dx = 400;
+  a->dy = 300;
+  Xv_opaque b = xv_create(frame);
+  b->x = 100;
+  b->y = 100;
+  b->dx = 400;
+  b->dy = 300;
+  open_window(a);
+  open_window(b);
+  ASSERT_EQ(xv_ok, 1);
+  const auto before = screen();
+  open_window(a);
+  EXPECT_EQ(xv_ok, 0);
+  EXPECT_EQ(active_w, b);
+  EXPECT_EQ(b->v.sframe.over, a);
+  EXPECT_EQ(screen(), before);
+  Back();
+  EXPECT_EQ(xv_ok, 0);
+  EXPECT_EQ(active_w, b);
+  EXPECT_EQ(screen(), before);
+}
+
+}  // namespace
