@@ -16,11 +16,23 @@ namespace app {
 using pc::delay;
 using pc::inportb;
 
+float fr = 440.0f;
+float s = 1.0f;
+int FR = 577;
+const float om = 1.3113636f;
+float oc = 1.0f;
+int set = 2;
+int oldset = 2;
+int lev = 0, co = 0;
+int discolor = 10;
+int siz = 2;
+int on = 0;
+int burn = 0, burf = 0;
+fm::sbInst test = {};
 int prkeus = 0;
 const char* titel = "Sonovia 1.43  ";
-int FR = 577;
-int set = 2;
-fm::sbInst test = {};
+char swetekst[12] = "SweepGraf";
+char graftitel[12] = "Graph";
 
 namespace {
 
