@@ -22,6 +22,35 @@ unsigned row_bytes(int width) {
   return static_cast<unsigned>(width + 1) / 2;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SONOVIA_UNPACK_AVX2 1
+#include <immintrin.h>
+
+// 64 pixels at a time where the processor has AVX2 (most of the work of
+// putting back a saved screen); returns the pixels done.
+__attribute__((target("avx2"))) int unpack_avx2(const std::uint8_t* src, int count,
+                                                std::uint8_t* dst) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  int i = 0;
+  for (; i + 64 <= count; i += 64) {
+    // Lanes 0 and 2, 1 and 3 swapped so that unpacking within the 128-bit
+    // halves leaves the pixels in order.
+    const __m256i v = _mm256_permute4x64_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i / 2)), 0xD8);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
+    const __m256i lo = _mm256_and_si256(v, low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_unpacklo_epi8(hi, lo));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), _mm256_unpackhi_epi8(hi, lo));
+  }
+  return i;
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
 // Unpacks `count` pixels starting at pixel `first` of a packed row.
 void unpack(const std::uint8_t* src, int first, int count, std::uint8_t* dst) {
   src += first / 2;
@@ -31,15 +60,24 @@ void unpack(const std::uint8_t* src, int first, int count, std::uint8_t* dst) {
     --count;
   }
   int i = 0;
+#if defined(SONOVIA_UNPACK_AVX2)
+  if (has_avx2()) i = unpack_avx2(src, count, dst);
+#endif
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi8(0x0F);
-  for (; i + 32 <= count; i += 32) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i / 2));
+  // 32 pixels from 16 bytes: high nibbles and low nibbles interleaved.
+  auto unpack32 = [&](int at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at / 2));
     const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low);
     const __m128i lo = _mm_and_si128(v, low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(hi, lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), _mm_unpackhi_epi8(hi, lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), _mm_unpacklo_epi8(hi, lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at + 16), _mm_unpackhi_epi8(hi, lo));
+  };
+  for (; i + 64 <= count; i += 64) {
+    unpack32(i);
+    unpack32(i + 32);
   }
+  for (; i + 32 <= count; i += 32) unpack32(i);
 #endif
   for (; i + 1 < count; i += 2) {
     dst[i] = src[i / 2] >> 4;
