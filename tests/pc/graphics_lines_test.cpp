@@ -243,6 +243,25 @@ TEST_F(LinesTest, ClippingKeepsLinesInsideTheViewportOrTheScreen) {
   EXPECT_EQ(at(105, 150), 0);
 }
 
+TEST_F(LinesTest, FarOffEndsKeepThePatternPhaseOfTheWholeLine) {
+  setlinestyle(DASHED_LINE, 0, NORM_WIDTH);
+  setcolor(6);
+  const int x1 = -1000000001;
+  line(x1, 7, 1000000000, 7);
+  line(300, -1000000000, 300, 1000000000);
+  for (int x = 0; x < 640; ++x) {
+    const bool lit = (0xF8F8 >> (15 - static_cast<int>((long(x) - x1) & 15))) & 1;
+    EXPECT_EQ(at(x, 7),
+              lit || (x == 300 && ((0xF8F8 >> (15 - ((7 + 1000000000) & 15))) & 1)) ? 6 : 0)
+        << x;
+  }
+  EXPECT_EQ(count(0, 0, 639, 6, 6) + count(0, 8, 639, 479, 6),
+            count(300, 0, 300, 479, 6) - (at(300, 7) == 6));
+  setfillstyle(SOLID_FILL, 2);
+  bar(-2000000000, 470, 2000000000, 2000000000);
+  EXPECT_EQ(count(0, 470, 639, 479, 2), 6400);
+}
+
 TEST_F(LinesTest, ExclusiveOrDrawingTwiceLeavesTheScreenUnchanged) {
   scribble();
   const auto before = snapshot();
