@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "fm/fmdrv.h"
+#include "input/tick.h"
 #include "pc/conio.h"
 #include "pc/graphics.h"
 #include "pc/keyboard.h"
@@ -16,6 +18,9 @@ using pc::inportb;
 
 int prkeus = 0;
 const char* titel = "Sonovia 1.43  ";
+int FR = 577;
+int set = 2;
+fm::sbInst test = {};
 
 namespace {
 
@@ -54,12 +59,33 @@ void main(int argc, char** argv) {
     if (port == 2) prkeus = 1;
   }
   title_screen();
+  input::install_timer(screen);
   int driver = pc::DETECT, mode = 0;
   pc::initgraph(&driver, &mode, std::getenv("TCBGI"));
+  init_sound();
   wait_for_stop();
 }
 
+void init_sound() {
+  fm::DetectFM();
+  fm::ResetFM();
+  fm::SetConn(1, 0);
+  fm::SetFeedBk(1, 0);
+  fm::SetConn(1, 1);
+  fm::CopyDefInst(test);
+  test.modParams = test.carParams = 0x24;
+  test.modScalOut = test.carScalOut = 0x00;
+  test.modAttkDec = test.carAttkDec = 0xF0;
+  test.modSustRel = test.carSustRel = 0x0F;
+  test.modWaveSel = test.carWaveSel = 0x00;
+  test.feedBkConn = 0x00;
+  fm::ProgramChange(1, &test);
+  fm::SetOct(1, static_cast<unsigned char>(set));
+  fm::SetFreq(1, static_cast<unsigned>(FR));
+}
+
 void stop() {
+  fm::ResetFM();
   pc::restorecrtmode();
   pc::_setcursortype(pc::_NORMALCURSOR);
   pc::exit(0);

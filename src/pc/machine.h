@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "host/host.h"
+#include "pc/audio.h"
+#include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/dos_services.h"
+#include "pc/far_heap.h"
 #include "pc/graphics_device.h"
 #include "pc/machine_config.h"
+#include "pc/mouse_driver.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
 #include "pc/screen.h"
@@ -55,10 +60,16 @@ class Machine {
   InterruptController& pic() { return pic_; }
   VgaStatus& vga() { return vga_; }
   Console& console() { return console_; }
+  BiosKeyboard& keyboard() { return keyboard_; }
+  MouseDriver& mouse() { return mouse_; }
+  FarHeap& heap() { return heap_; }
+  Audio& audio() { return audio_; }
+  DosServices& dos() { return dos_; }
   Graphics& graphics() { return graphics_; }
 
-  // Installs the input script (replacing any); events run as device time
-  // reaches them, and its end asks the program to close.
+  // Installs the input script (replacing any), its time counted from now;
+  // events run as device time reaches them, and its end asks the program to
+  // close.
   void set_script(std::unique_ptr<host::Script> script);
 
   // Service point: host input into the devices, scheduled device work, the
@@ -98,6 +109,7 @@ class Machine {
   void pump();
   void dispatch(const host::Event& e);
   void present_if_due(Nanos now);
+  Nanos script_due() const;
 
   MachineConfig config_;
   std::unique_ptr<host::Host> host_;
@@ -109,7 +121,10 @@ class Machine {
   std::vector<ServiceClient*> clients_;
   InterruptController pic_;
   VgaStatus vga_;
+  Audio audio_;
+  DosServices dos_;
   std::unique_ptr<host::Script> script_;
+  Nanos script_start_ = 0;
   std::unique_ptr<SignalWatch> signals_;
 
   std::vector<host::Event> events_;
@@ -126,6 +141,12 @@ class Machine {
   std::uint64_t work_at_empty_poll_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
+
+  BiosKeyboard keyboard_;
+  MouseDriver mouse_{config_.mouse,
+                     [this](bool visible, int x, int y) { set_pointer(visible, x, y); },
+                     [this](int x, int y) { host_->warp_pointer(x, y); }};
+  FarHeap heap_{config_.heap_bytes};
 };
 
 // The machine the classic free functions of this layer act on.

@@ -1,0 +1,30 @@
+// The host's sound output through SDL2: the line out at the chip's rate goes
+// through a single-producer single-consumer ring (about 20 ms) to SDL's audio
+// callback, which resamples it to the device's rate with an SDL_AudioStream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/host.h"
+
+namespace host {
+
+// Opens the default sound output device and starts it. When none can be
+// opened it prints one line saying the tone is silent and returns null; the
+// program then runs on without sound. Call it from the main thread, which
+// then is the only producer (SoundOutput::push).
+std::unique_ptr<SoundOutput> open_sdl_audio();
+
+// What the output has seen, for the benchmarks and the curious.
+struct SoundOutputStats {
+  std::uint64_t underruns = 0;  // callbacks that found the ring dry
+  std::uint64_t dropped = 0;    // samples a full ring could not take
+  std::uint64_t skipped = 0;    // samples skipped to hold the latency
+  std::uint64_t played = 0;     // line-out samples passed to the device
+  int device_rate = 0;
+};
+// For an output made by open_sdl_audio; zeros for any other.
+SoundOutputStats sound_output_stats(const SoundOutput& out);
+
+}  // namespace host

@@ -1,0 +1,31 @@
+#include "pc/audio.h"
+
+#include <stdexcept>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+Audio::Audio(const MachineConfig& config, PortBus& bus, Clock& clock, host::SoundOutput* output)
+    : clock_(clock), line_out_(clock) {
+  if (!config.record.empty()) {
+    try {
+      recorder_ = std::make_unique<WavRecorder>(config.record);
+    } catch (const std::runtime_error& e) {
+      throw ConfigError(e.what());
+    }
+    line_out_.add_sink(*recorder_);
+  }
+  if (output) {
+    output_ = std::make_unique<OutputSink>(*output);
+    line_out_.add_sink(*output_, clock.real_time());
+  }
+  line_out_.set_fm_present(config.fm);
+  if (config.fm) opl2_ = std::make_unique<Opl2>(bus, clock, line_out_);
+}
+
+Audio::~Audio() {
+  line_out_.render_to(clock_.now());
+}
+
+}  // namespace pc

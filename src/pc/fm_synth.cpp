@@ -1,0 +1,46 @@
+#include "pc/fm_synth.h"
+
+extern "C" {
+#include <nukedopl.h>
+}
+
+#include "pc/sample_sink.h"
+
+namespace pc {
+
+FmSynth::FmSynth() : chip_(std::make_unique<opl3_chip>()) {
+  OPL3_Reset(chip_.get(), kLineOutRate);
+}
+
+FmSynth::~FmSynth() = default;
+
+void FmSynth::write(std::uint8_t index, std::uint8_t value) {
+  if (index == kTestRegister) {
+    const bool enabled = value & kWaveSelectEnable;
+    if (enabled != wave_select_) write_waveforms(enabled);
+    wave_select_ = enabled;
+    return;
+  }
+  if (index >= kFirstWaveRegister && index <= kLastWaveRegister) {
+    waves_[index - kFirstWaveRegister] = value;
+    if (!wave_select_) value = 0;
+  }
+  OPL3_WriteReg(chip_.get(), index, value);
+}
+
+void FmSynth::write_waveforms(bool enabled) {
+  for (std::size_t i = 0; i < waves_.size(); ++i) {
+    OPL3_WriteReg(chip_.get(), static_cast<Bit16u>(kFirstWaveRegister + i),
+                  enabled ? waves_[i] : 0);
+  }
+}
+
+void FmSynth::render(std::int16_t* out, std::size_t count) {
+  Bit16s frame[2];
+  for (std::size_t i = 0; i < count; ++i) {
+    OPL3_Generate(chip_.get(), frame);
+    out[i] = frame[0];
+  }
+}
+
+}  // namespace pc

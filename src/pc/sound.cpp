@@ -1,0 +1,14 @@
+#include "pc/sound.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+void sound(unsigned frequency) {
+  current().audio().line_out().sound(frequency);
+}
+void nosound() {
+  current().audio().line_out().nosound();
+}
+
+}  // namespace pc
