@@ -14,6 +14,10 @@
 // - The small stroked font is the Hershey simplex Roman font at
 //   size / 16 of its design units: at size 4 a capital is 6 pixels high.
 //   TOP_TEXT puts the top of the capitals at y, BOTTOM_TEXT the baseline.
+//   Characters outside printable ASCII have no stroked glyph: they draw
+//   nothing and take no width.
+// - Justification puts the text box's left, centre or right edge (bottom,
+//   centre or top) on the point, the right and bottom edges inclusive.
 #pragma once
 
 namespace pc {
@@ -193,6 +197,7 @@ void rectangle(int left, int top, int right, int bottom);
 void drawpoly(int n, const int* points);
 
 // --- Fills -------------------------------------------------------------------
+// USER_FILL selects the pattern last given to setfillpattern.
 void setfillstyle(int pattern, int colour);
 void setfillpattern(const char* pattern, int colour);  // 8 rows, bit 7 leftmost
 void setfillpattern(const unsigned char* pattern, int colour);

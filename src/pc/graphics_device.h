@@ -121,6 +121,8 @@ class Graphics {
   void outline_rect(int left, int top, int right, int bottom, bool use_mode);
   // Fills the screen span [x1, x2] of row sy with the fill style (clipped).
   void fill_span(int sy, int x1, int x2);
+  // Viewport coordinates, clipped; without touching the change counter.
+  void fill_rect(int left, int top, int right, int bottom);
   const std::uint8_t* fill_rows() const;
   Scale stroke_scale() const;
   int glyph_advance(unsigned char c, const Scale& s) const;

@@ -78,10 +78,18 @@ void Graphics::fill_span(int sy, int x1, int x2) {
   for (; x <= x2; ++x) row[x] = eight[x & 7];
 }
 
-void Graphics::bar(int left, int top, int right, int bottom) {
+void Graphics::fill_rect(int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  for (int y = top; y <= bottom; ++y) fill_span(vp_top_ + y, vp_left_ + left, vp_left_ + right);
+  const long first = std::max<long>(long(vp_top_) + top, clip_.top);
+  const long last = std::min<long>(long(vp_top_) + bottom, clip_.bottom);
+  const int x1 = static_cast<int>(std::clamp<long>(long(vp_left_) + left, -1, Screen::kWidth));
+  const int x2 = static_cast<int>(std::clamp<long>(long(vp_left_) + right, -1, Screen::kWidth));
+  for (long y = first; y <= last; ++y) fill_span(static_cast<int>(y), x1, x2);
+}
+
+void Graphics::bar(int left, int top, int right, int bottom) {
+  fill_rect(left, top, right, bottom);
   screen_.touch();
 }
 
@@ -90,7 +98,7 @@ void Graphics::bar(int left, int top, int right, int bottom) {
 void Graphics::bar3d(int left, int top, int right, int bottom, int depth, bool top_flag) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  for (int y = top; y <= bottom; ++y) fill_span(vp_top_ + y, vp_left_ + left, vp_left_ + right);
+  fill_rect(left, top, right, bottom);
   outline_rect(left, top, right, bottom, false);
   if (depth > 0) {
     auto edge = [&](int xa, int ya, int xb, int yb) {

@@ -22,17 +22,31 @@ unsigned row_bytes(int width) {
   return static_cast<unsigned>(width + 1) / 2;
 }
 
-// Unpacks `count` pixels starting at pixel `first` of a packed row.
-void unpack(const std::uint8_t* src, int first, int count, std::uint8_t* dst) {
+// Rows of packed pixels to unpack: `count` pixels from pixel `first` of each
+// source row, into rows `dst_stride` bytes apart.
+struct Rows {
+  const std::uint8_t* src = nullptr;
+  std::size_t src_stride = 0;
+  int first = 0, count = 0;
+  std::uint8_t* dst = nullptr;
+  std::size_t dst_stride = 0;
+  int rows = 0;
+};
+
+// Starts a row: an odd first pixel is the low nibble of its byte.
+void unpack_start(const std::uint8_t*& src, int first, int& count, std::uint8_t*& dst) {
   src += first / 2;
-  if (first & 1) {
-    if (count <= 0) return;
+  if ((first & 1) && count > 0) {
     *dst++ = *src++ & 0x0F;
     --count;
   }
-  int i = 0;
+}
+
+// Finishes a row from pixel `i` (even) on.
+void unpack_rest(const std::uint8_t* src, int i, int count, std::uint8_t* dst) {
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi8(0x0F);
+  // 32 pixels from 16 bytes: high nibbles and low nibbles interleaved.
   for (; i + 32 <= count; i += 32) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i / 2));
     const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low);
@@ -46,6 +60,60 @@ void unpack(const std::uint8_t* src, int first, int count, std::uint8_t* dst) {
     dst[i + 1] = src[i / 2] & 0x0F;
   }
   if (i < count) dst[i] = src[i / 2] >> 4;
+}
+
+void unpack_rows_baseline(const Rows& r) {
+  for (int y = 0; y < r.rows; ++y) {
+    const std::uint8_t* src = r.src + y * r.src_stride;
+    std::uint8_t* dst = r.dst + y * r.dst_stride;
+    int count = r.count;
+    unpack_start(src, r.first, count, dst);
+    unpack_rest(src, 0, count, dst);
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SONOVIA_UNPACK_AVX2 1
+#include <immintrin.h>
+
+// 64 pixels at a time where the processor has AVX2: most of the work of
+// putting back a saved screen.
+__attribute__((target("avx2"))) void unpack_rows_avx2(const Rows& r) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  for (int y = 0; y < r.rows; ++y) {
+    const std::uint8_t* src = r.src + y * r.src_stride;
+    std::uint8_t* dst = r.dst + y * r.dst_stride;
+    int count = r.count;
+    unpack_start(src, r.first, count, dst);
+    int i = 0;
+    for (; i + 64 <= count; i += 64) {
+      // 64-bit lanes 1 and 2 swapped, so that unpacking within the 128-bit
+      // halves leaves the pixels in order.
+      const __m256i v = _mm256_permute4x64_epi64(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i / 2)), 0xD8);
+      const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
+      const __m256i lo = _mm256_and_si256(v, low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_unpacklo_epi8(hi, lo));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), _mm256_unpackhi_epi8(hi, lo));
+    }
+    unpack_rest(src, i, count, dst);
+  }
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+void unpack_rows(const Rows& r) {
+#if defined(SONOVIA_UNPACK_AVX2)
+  if (has_avx2()) {
+    unpack_rows_avx2(r);
+    return;
+  }
+#endif
+  unpack_rows_baseline(r);
 }
 
 // Packs `count` pixels (count even, or the last nibble left 0).
@@ -140,16 +208,29 @@ void Graphics::put_image(int left, int top, const void* image, int op) {
   if (first_col >= last_col || first_row >= last_row) return;
   const int count = last_col - first_col;
   std::uint8_t* pixels = screen_.pixels();
-  std::array<std::uint8_t, Screen::kWidth> row{};
+  Rows rows;
+  rows.src = in + static_cast<std::size_t>(first_row) * stride;
+  rows.src_stride = stride;
+  rows.first = first_col;
+  rows.count = count;
+  rows.dst = pixels + (sy0 + first_row) * Screen::kWidth + sx0 + first_col;
+  rows.dst_stride = Screen::kWidth;
+  if (op == COPY_PUT) {
+    rows.rows = last_row - first_row;
+    unpack_rows(rows);
+    screen_.touch();
+    return;
+  }
+  // Other operations unpack each row aside, then combine it.
+  std::array<std::uint8_t, Screen::kWidth> unpacked{};
   for (int r = first_row; r < last_row; ++r) {
-    const std::uint8_t* src = in + static_cast<std::size_t>(r) * stride;
+    Rows one = rows;
+    one.src = in + static_cast<std::size_t>(r) * stride;
+    one.dst = unpacked.data();
+    one.rows = 1;
+    unpack_rows(one);
+    const std::uint8_t* s = unpacked.data();
     std::uint8_t* dst = pixels + (sy0 + r) * Screen::kWidth + sx0 + first_col;
-    if (op == COPY_PUT) {
-      unpack(src, first_col, count, dst);
-      continue;
-    }
-    unpack(src, first_col, count, row.data());
-    const std::uint8_t* s = row.data();
     switch (op) {
       case XOR_PUT:
         for (int i = 0; i < count; ++i) dst[i] ^= s[i];

@@ -1,5 +1,6 @@
 // Lines: styles, the write mode, the current position, rectangles and
 // polylines.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -46,35 +47,39 @@ void Graphics::set_write_mode(int mode) {
 // rounded (halves upwards) from the endpoint with the smaller major
 // coordinate, so a line and its reverse cover the same pixels. Bit 15 of the
 // pattern goes with the first point. Thick lines add a pixel on each side
-// across the major axis.
+// across the major axis. Only the steps inside the clip rectangle's span of
+// the major axis are walked, so far-off coordinates cost nothing.
 void Graphics::draw_line(int x1, int y1, int x2, int y2, int colour, unsigned pattern,
                          int thickness, bool use_mode) {
-  const int dx = x2 - x1, dy = y2 - y1;
-  const bool x_major = std::abs(dx) >= std::abs(dy);
-  const int steps = x_major ? std::abs(dx) : std::abs(dy);
+  const long dx = long(x2) - x1, dy = long(y2) - y1;
+  const bool x_major = std::labs(dx) >= std::labs(dy);
+  const long steps = x_major ? std::labs(dx) : std::labs(dy);
   // Canonical direction: major coordinate increasing.
-  int ax = x1, ay = y1, bx = x2, by = y2;
+  long ax = x1, ay = y1, bx = x2, by = y2;
   if ((x_major && dx < 0) || (!x_major && dy < 0)) ax = x2, ay = y2, bx = x1, by = y1;
   const long major_len = x_major ? bx - ax : by - ay;
   const long minor_len = x_major ? by - ay : bx - ax;
   const int step = (x_major ? dx : dy) < 0 ? -1 : 1;
-  for (int k = 0; k <= steps; ++k) {
+  const long start = x_major ? x1 : y1;
+  const long low = x_major ? clip_.left : clip_.top, high = x_major ? clip_.right : clip_.bottom;
+  const long k_first = std::max(0L, step > 0 ? low - start : start - high);
+  const long k_last = std::min(steps, step > 0 ? high - start : start - low);
+  for (long k = k_first; k <= k_last; ++k) {
     if (((pattern >> (15 - (k & 15))) & 1) == 0) continue;
-    int px, py;
-    if (x_major) {
-      px = x1 + k * step;
-      py = major_len == 0 ? ay
-                          : ay + floor_div(2 * (px - ax) * minor_len + major_len, 2 * major_len);
-      plot(px, py, colour, use_mode);
-      if (thickness == THICK_WIDTH)
-        plot(px, py - 1, colour, use_mode), plot(px, py + 1, colour, use_mode);
-    } else {
-      py = y1 + k * step;
-      px = ax + floor_div(2 * (py - ay) * minor_len + major_len, 2 * major_len);
-      plot(px, py, colour, use_mode);
-      if (thickness == THICK_WIDTH)
-        plot(px - 1, py, colour, use_mode), plot(px + 1, py, colour, use_mode);
-    }
+    const long major = start + k * step;
+    const long offset = x_major ? major - ax : major - ay;
+    const long minor =
+        major_len == 0
+            ? (x_major ? ay : ax)
+            : (x_major ? ay : ax) + floor_div(2 * offset * minor_len + major_len, 2 * major_len);
+    const int px = static_cast<int>(x_major ? major : minor);
+    const int py = static_cast<int>(x_major ? minor : major);
+    plot(px, py, colour, use_mode);
+    if (thickness != THICK_WIDTH) continue;
+    if (x_major)
+      plot(px, py - 1, colour, use_mode), plot(px, py + 1, colour, use_mode);
+    else
+      plot(px - 1, py, colour, use_mode), plot(px + 1, py, colour, use_mode);
   }
 }
 

@@ -63,9 +63,9 @@ class Machine {
   BiosKeyboard& keyboard() { return keyboard_; }
   MouseDriver& mouse() { return mouse_; }
   FarHeap& heap() { return heap_; }
-  Graphics& graphics() { return graphics_; }
   Audio& audio() { return audio_; }
   DosServices& dos() { return dos_; }
+  Graphics& graphics() { return graphics_; }
 
   // Installs the input script (replacing any), its time counted from now;
   // events run as device time reaches them, and its end asks the program to

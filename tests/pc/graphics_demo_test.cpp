@@ -125,7 +125,8 @@ void draw_demo() {
   setfillstyle(SOLID_FILL, 1);
   bar(10, 310, 630, 470);
   settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-  label(20, 320, "Default 8x8: ABC abc 0123 !@#$%^&*() \x01\x02\x03\xB0\xB1\xB2\xC9\xCD\xBB\xE0\xE1\xE3");
+  label(20, 320,
+        "Default 8x8: ABC abc 0123 !@#$%^&*() \x01\x02\x03\xB0\xB1\xB2\xC9\xCD\xBB\xE0\xE1\xE3");
   settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
   label(20, 332, "Size 2");
   for (int s = 1; s <= 10; s += 3) {
@@ -135,17 +136,22 @@ void draw_demo() {
   settextstyle(SMALL_FONT, HORIZ_DIR, 4);
   label(20, 420, "Hz 440.0  The quick brown fox jumps over the lazy dog. 0123456789");
   label(20, 428, "Lines 8 pixels apart: gjpqy under ABC.");
-  const int jx = 500, jy = 430;
-  setcolor(12);
-  line(jx - 60, jy, jx + 60, jy);
-  line(jx, jy - 30, jx, jy + 30);
+  // Justification: each text placed against a red cross at its point.
+  struct Anchor {
+    int x, y, horiz, vert;
+    const char* text;
+  };
+  const Anchor anchors[] = {{440, 395, CENTER_TEXT, CENTER_TEXT, "centre"},
+                            {560, 395, RIGHT_TEXT, BOTTOM_TEXT, "right-bottom"},
+                            {440, 445, LEFT_TEXT, TOP_TEXT, "left-top"}};
   settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-  settextjustify(CENTER_TEXT, CENTER_TEXT);
-  label(jx, jy, "centre");
-  settextjustify(RIGHT_TEXT, BOTTOM_TEXT);
-  label(jx, jy, "right-bottom");
-  settextjustify(LEFT_TEXT, TOP_TEXT);
-  label(jx, jy, "left-top");
+  for (const Anchor& a : anchors) {
+    setcolor(12);
+    line(a.x - 8, a.y, a.x + 8, a.y);
+    line(a.x, a.y - 8, a.x, a.y + 8);
+    settextjustify(a.horiz, a.vert);
+    label(a.x, a.y, a.text);
+  }
   settextjustify(LEFT_TEXT, BOTTOM_TEXT);
   settextstyle(DEFAULT_FONT, VERT_DIR, 1);
   label(600, 465, "vertical");
