@@ -1,12 +1,17 @@
 #include "app/sonovia.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "app/keys.h"
+#include "app/layout.h"
 
 #include "fm/fmdrv.h"
 #include "input/tick.h"
 #include "pc/conio.h"
 #include "pc/graphics.h"
 #include "pc/keyboard.h"
+#include "toolkit/wintk.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/process.h"
@@ -37,7 +42,6 @@ char graftitel[12] = "Graph";
 namespace {
 
 constexpr int kBlack = 0, kBlue = 1, kYellow = 14;
-constexpr unsigned kAltX = 0x2D;  // scan code of Alt-X
 
 void title_screen() {
   pc::window(1, 1, 80, 25);
@@ -55,13 +59,6 @@ void title_screen() {
   delay(2500);
 }
 
-// Until the event loop runs the program, it waits here for Alt-X.
-void wait_for_stop() {
-  for (;;) {
-    if (pc::getch() == 0 && pc::getch() == kAltX) stop();
-  }
-}
-
 }  // namespace
 
 void main(int argc, char** argv) {
@@ -72,10 +69,15 @@ void main(int argc, char** argv) {
   }
   title_screen();
   input::install_timer(screen);
-  int driver = pc::DETECT, mode = 0;
-  pc::initgraph(&driver, &mode, std::getenv("TCBGI"));
+  pc::registerfarbgidriver(pc::EGAVGA_driver_far);
+  pc::registerfarbgifont(pc::small_font_far);
+  toolkit::xv_init(0, 9);
   init_sound();
-  wait_for_stop();
+  toolkit::interposer = Keys;
+  build_windows();
+  toolkit::open_window(frame1);
+  toolkit::xv_main_loop(frame1);
+  std::fflush(nullptr);
 }
 
 void init_sound() {
