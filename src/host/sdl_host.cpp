@@ -18,6 +18,23 @@ namespace {
 // Room left for the window's title bar when the scale is chosen to fit.
 constexpr int kTitleBarAllowance = 40;
 
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Without a choice of the user's, only the drivers of a display that is
+// there are tried: SDL would otherwise settle for its invisible offscreen
+// driver, and the window would open nowhere.
+void choose_video_driver() {
+  if (set("SDL_VIDEODRIVER")) return;
+  std::string drivers;
+  if (set("WAYLAND_DISPLAY")) drivers = "wayland";
+  if (set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+  // Neither: the Linux console's own display, where there is one.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "KMSDRM" : drivers.c_str());
+}
+
 // SDL is initialised for as long as this lives.
 class SdlVideo {
  public:
@@ -25,14 +42,14 @@ class SdlVideo {
     // The machine takes SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    choose_video_driver();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const std::string error = SDL_GetError();
-      const char* display = std::getenv("DISPLAY");
-      const char* wayland = std::getenv("WAYLAND_DISPLAY");
-      if ((!display || !*display) && (!wayland || !*wayland))
+      if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
         throw Unavailable("DISPLAY and WAYLAND_DISPLAY are not set (" + error + ")");
-      throw Unavailable("cannot open the display " + std::string(display ? display : wayland) +
-                        " (" + error + ")");
+      const char* display =
+          set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+      throw Unavailable("cannot open the display " + std::string(display) + " (" + error + ")");
     }
   }
   SdlVideo(const SdlVideo&) = delete;
