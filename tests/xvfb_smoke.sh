@@ -114,7 +114,8 @@ read -r w h header < <(shoot "$wid" "$work/graphics.ppm") || fail "no screenshot
 echo "graphics screen shown"
 
 # Alt-X, a real key event to the window, ends the program with status 0.
-timeout 5 xdotool key --window "$wid" alt+x || fail "xdotool could not send Alt-X"
+# xdotool may complain that the window is gone before it sent the releases.
+timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
 deadline=$(( $(now_ms) + 10000 ))
 while kill -0 "$prog_pid" 2>/dev/null; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
