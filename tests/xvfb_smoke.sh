@@ -65,6 +65,11 @@ pixels() {  # file header w y x0 x1
 }
 pixel() { pixels "$1" "$2" "$3" "$4" "$5" "$5"; }
 
+# Under AddressSanitizer: the desktop's libraries (D-Bus, the X libraries SDL
+# loads and unloads itself) keep allocations to the end; the headless tests
+# check this program's own memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 cd "$work"
 start=$(date +%s%N)
 SDL_AUDIODRIVER=dummy "$exe" 2>"$work/stderr" &
