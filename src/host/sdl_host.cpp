@@ -67,10 +67,11 @@ struct TextureDeleter {
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
 
-// The sound output of a windowed run. The SDL audio output plugs in here;
-// until then the program runs silent. `--output none` never opens a device.
+// The sound output of a windowed run; null runs silent. `--output none`
+// never opens a device.
 std::unique_ptr<SoundOutput> open_sound_output(const pc::MachineConfig& config) {
   if (config.output == "none") return nullptr;
+  // The SDL audio output's factory plugs in here (null when there is no device).
   return nullptr;
 }
 
@@ -110,6 +111,9 @@ class SdlHost final : public Host {
   ScreenPoint last_pointer_{-1, -1};
   bool locks_sent_ = false;
   bool caps_ = false, scroll_ = false;
+#if !SDL_VERSION_ATLEAST(2, 0, 18)
+  bool scroll_pressed_ = false;
+#endif
 };
 
 SdlHost::SdlHost(const pc::MachineConfig& config)
@@ -199,7 +203,12 @@ void SdlHost::take_mouse(int window_x, int window_y, std::vector<Event>& out) {
 
 void SdlHost::take_locks(std::vector<Event>& out) {
   const SDL_Keymod mod = SDL_GetModState();
-  const bool caps = mod & KMOD_CAPS, scroll = mod & KMOD_SCROLL;
+  const bool caps = mod & KMOD_CAPS;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  const bool scroll = mod & KMOD_SCROLL;
+#else
+  const bool scroll = scroll_pressed_;
+#endif
   if (!locks_sent_ || caps != caps_) out.emplace_back(LockChange{LockKey::Caps, caps});
   if (!locks_sent_ || scroll != scroll_) out.emplace_back(LockChange{LockKey::Scroll, scroll});
   locks_sent_ = true;
@@ -227,6 +236,11 @@ void SdlHost::pump(std::vector<Event>& out) {
           draw();
         break;
       case SDL_KEYDOWN:
+#if !SDL_VERSION_ATLEAST(2, 0, 18)
+        // Older SDL does not track Scroll Lock: its presses toggle it here.
+        if (e.key.keysym.scancode == SDL_SCANCODE_SCROLLLOCK && !e.key.repeat)
+          scroll_pressed_ = !scroll_pressed_;
+#endif
         keys_.key_down(e.key.keysym.sym, e.key.keysym.mod, out);
         break;
       case SDL_TEXTINPUT:
