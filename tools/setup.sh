@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev libadplug-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data hershey-fonts-data
-  xvfb xauth xdotool
+  xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
 )
 

@@ -1,9 +1,289 @@
+// The SDL2 window: the screen at a whole scale, the mouse driver's pointer
+// over it, keyboard and mouse into host events.
 #include "host/sdl_host.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/picture.h"
+#include "host/sdl_audio.h"
+#include "host/sdl_keys.h"
 
 namespace host {
 
-std::unique_ptr<Host> make_sdl_host(const pc::MachineConfig&) {
-  throw Unavailable("the window is not built yet");
+namespace {
+
+// Room left for the window's title bar when the scale is chosen to fit.
+constexpr int kTitleBarAllowance = 40;
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Without a choice of the user's, only the drivers of a display that is
+// there are tried: SDL would otherwise settle for its invisible offscreen
+// driver, and the window would open nowhere.
+void choose_video_driver() {
+  if (set("SDL_VIDEODRIVER")) return;
+  std::string drivers;
+  if (set("WAYLAND_DISPLAY")) drivers = "wayland";
+  if (set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+  // Neither: the Linux console's own display, where there is one.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "KMSDRM" : drivers.c_str());
+}
+
+// SDL is initialised for as long as this lives.
+class SdlVideo {
+ public:
+  SdlVideo() {
+    // The machine takes SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    choose_video_driver();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const std::string error = SDL_GetError();
+      if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        throw Unavailable("DISPLAY and WAYLAND_DISPLAY are not set (" + error + ")");
+      const char* display =
+          set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+      throw Unavailable("cannot open the display " + std::string(display) + " (" + error + ")");
+    }
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  ~SdlVideo() { SDL_Quit(); }
+};
+
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+// The sound output of a windowed run; null runs silent. `--output none`
+// never opens a device.
+std::unique_ptr<SoundOutput> open_sound_output(const pc::MachineConfig& config) {
+  if (config.output == "none") return nullptr;
+  return open_sdl_audio();
+}
+
+class SdlHost final : public Host {
+ public:
+  explicit SdlHost(const pc::MachineConfig& config);
+
+  bool real_time() const override { return true; }
+  void pump(std::vector<Event>& out) override;
+  void present(const Presentation& p) override;
+  void warp_pointer(int x, int y) override;
+  SoundOutput* sound_output() override { return sound_.get(); }
+
+ private:
+  void create_window(const pc::MachineConfig& config);
+  void resize_picture(int width, int height);
+  Layout layout() const;
+  void draw();
+  void take_mouse(int window_x, int window_y, std::vector<Event>& out);
+  void take_locks(std::vector<Event>& out);
+
+  SdlVideo video_;
+  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+  std::unique_ptr<SoundOutput> sound_;
+
+  bool fullscreen_ = false;
+  int scale_ = 1;  // wanted; a smaller area gets the largest that fits
+  int picture_w_ = pc::Screen::kTextColumns * pc::Screen::kCellWidth;
+  int picture_h_ = pc::Screen::kTextRows * pc::Screen::kCellHeight;
+  std::vector<std::uint32_t> argb_;
+  int cursor_shown_ = -1;  // SDL_ENABLE / SDL_DISABLE as last set
+
+  KeyTranslator keys_;
+  int buttons_ = 0;
+  ScreenPoint last_pointer_{-1, -1};
+  bool locks_sent_ = false;
+  bool caps_ = false, scroll_ = false;
+#if !SDL_VERSION_ATLEAST(2, 0, 18)
+  bool scroll_pressed_ = false;
+#endif
+};
+
+SdlHost::SdlHost(const pc::MachineConfig& config)
+    : sound_(open_sound_output(config)), fullscreen_(config.fullscreen) {
+  create_window(config);
+  SDL_StartTextInput();
+}
+
+void SdlHost::create_window(const pc::MachineConfig& config) {
+  scale_ = config.scale;
+  if (!fullscreen_ && scale_ <= 0) {
+    SDL_Rect usable{0, 0, pc::Screen::kWidth, pc::Screen::kHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    // The larger of the two modes decides, so a mode change keeps the scale.
+    scale_ = largest_scale(usable.w, usable.h - kTitleBarAllowance, pc::Screen::kWidth,
+                           pc::Screen::kHeight);
+  }
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int w = picture_w_ * std::max(scale_, 1), h = picture_h_ * std::max(scale_, 1);
+  window_.reset(
+      SDL_CreateWindow("Sonovia", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+  if (!window_) throw Unavailable(std::string("cannot open a window (") + SDL_GetError() + ")");
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_)
+    throw Unavailable(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+  resize_picture(picture_w_, picture_h_);
+  draw();
+}
+
+void SdlHost::resize_picture(int width, int height) {
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, width, height));
+  if (!texture_) throw Unavailable(std::string("cannot make the picture (") + SDL_GetError() + ")");
+  const bool changed = width != picture_w_ || height != picture_h_;
+  picture_w_ = width;
+  picture_h_ = height;
+  // The window follows the mode's size; full screen keeps the display's.
+  if (changed && !fullscreen_) SDL_SetWindowSize(window_.get(), width * scale_, height * scale_);
+  // Black until the first picture arrives.
+  argb_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
+  SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), width * 4);
+}
+
+Layout SdlHost::layout() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+  return fit_picture(w, h, picture_w_, picture_h_, scale_);
+}
+
+void SdlHost::draw() {
+  const Layout l = layout();
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  const SDL_Rect dst{l.x, l.y, l.width, l.height};
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
+  SDL_RenderPresent(renderer_.get());
+}
+
+void SdlHost::present(const Presentation& p) {
+  if (!p.frame || p.frame->width <= 0 || p.frame->height <= 0) return;
+  if (p.frame->width != picture_w_ || p.frame->height != picture_h_)
+    resize_picture(p.frame->width, p.frame->height);
+  render_argb(p, argb_);
+  SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), picture_w_ * 4);
+  draw();
+  // The driver's pointer stands in for the system's while it shows.
+  const int cursor = p.pointer_visible ? SDL_DISABLE : SDL_ENABLE;
+  if (cursor != cursor_shown_) {
+    SDL_ShowCursor(cursor);
+    cursor_shown_ = cursor;
+  }
+}
+
+void SdlHost::take_mouse(int window_x, int window_y, std::vector<Event>& out) {
+  // Window coordinates to renderer output pixels (they differ on high-DPI).
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+  const int ox = ww > 0 ? window_x * ow / ww : window_x;
+  const int oy = wh > 0 ? window_y * oh / wh : window_y;
+  const ScreenPoint s = to_screen(layout(), ox, oy);
+  if (s.x == last_pointer_.x && s.y == last_pointer_.y) return;
+  last_pointer_ = s;
+  out.emplace_back(PointerMove{s.x, s.y});
+}
+
+void SdlHost::take_locks(std::vector<Event>& out) {
+  const SDL_Keymod mod = SDL_GetModState();
+  const bool caps = mod & KMOD_CAPS;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  const bool scroll = mod & KMOD_SCROLL;
+#else
+  const bool scroll = scroll_pressed_;
+#endif
+  if (!locks_sent_ || caps != caps_) out.emplace_back(LockChange{LockKey::Caps, caps});
+  if (!locks_sent_ || scroll != scroll_) out.emplace_back(LockChange{LockKey::Scroll, scroll});
+  locks_sent_ = true;
+  caps_ = caps;
+  scroll_ = scroll;
+}
+
+void SdlHost::pump(std::vector<Event>& out) {
+  bool close_sent = false;
+  auto close = [&] {
+    if (!close_sent) out.emplace_back(CloseRequest{});
+    close_sent = true;
+  };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        close();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          close();
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          draw();
+        break;
+      case SDL_KEYDOWN:
+#if !SDL_VERSION_ATLEAST(2, 0, 18)
+        // Older SDL does not track Scroll Lock: its presses toggle it here.
+        if (e.key.keysym.scancode == SDL_SCANCODE_SCROLLLOCK && !e.key.repeat)
+          scroll_pressed_ = !scroll_pressed_;
+#endif
+        keys_.key_down(e.key.keysym.sym, e.key.keysym.mod, out);
+        break;
+      case SDL_TEXTINPUT:
+        keys_.text(e.text.text, out);
+        break;
+      case SDL_MOUSEMOTION:
+        take_mouse(e.motion.x, e.motion.y, out);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int bit = 0;
+        if (e.button.button == SDL_BUTTON_LEFT)
+          bit = 1;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+          bit = 2;
+        else if (e.button.button == SDL_BUTTON_MIDDLE)
+          bit = 4;
+        if (!bit) break;
+        take_mouse(e.button.x, e.button.y, out);
+        const int mask = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+        if (mask != buttons_) out.emplace_back(Buttons{mask});
+        buttons_ = mask;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  take_locks(out);
+}
+
+void SdlHost::warp_pointer(int x, int y) {
+  const ScreenPoint a = to_area(layout(), x, y);
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+  SDL_WarpMouseInWindow(window_.get(), ow > 0 ? a.x * ww / ow : a.x, oh > 0 ? a.y * wh / oh : a.y);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_sdl_host(const pc::MachineConfig& config) {
+  return std::make_unique<SdlHost>(config);
 }
 
 }  // namespace host

@@ -17,6 +17,8 @@ constexpr Nanos kPumpInterval = 1 * kMillisecond;
 constexpr Nanos kPresentInterval = kSecond / 60;
 // An idle poll on a real host sleeps at most this long.
 constexpr Nanos kIdleSleep = 1 * kMillisecond;
+// What such a sleep may overrun by on a loaded host.
+constexpr Nanos kSleepOvershoot = 500 * kMicrosecond;
 constexpr std::size_t kExitListSize = 32;
 
 Machine* g_current = nullptr;
@@ -34,7 +36,7 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       clock_(make_clock(host_->real_time())),
       bus_(*clock_),
       pic_(bus_),
-      vga_(bus_, *clock_, [this] { service(); }),
+      vga_(bus_, *clock_, [this] { retrace_read(); }),
       audio_(config_, bus_, *clock_, config_.output == "host" ? host_->sound_output() : nullptr),
       close_handler_([this] { exit(0); }) {
   attach(vga_);
@@ -167,6 +169,29 @@ void Machine::poll(bool found) {
   }
   service();
   work_at_empty_poll_ = work_evidence();
+}
+
+void Machine::retrace_read() {
+  service();
+  if (!clock_->real_time()) return;
+  // Nothing but this read since the previous one: the program waits for the
+  // retrace to begin or end. Sleep through the wait, and meet the edge
+  // precisely, rather than spin on the bus.
+  const std::uint64_t evidence = work_evidence();
+  const bool waiting = evidence == evidence_at_retrace_read_ + 1;
+  evidence_at_retrace_read_ = evidence;
+  if (!waiting) return;
+  const Nanos now = clock_->now();
+  const Nanos edge = VgaStatus::in_retrace(now)
+                         ? now - now % VgaStatus::kFrame + VgaStatus::kRetrace
+                         : VgaStatus::next_retrace(now);
+  const Nanos next = std::min(edge, next_event());
+  if (next - now > kIdleSleep + kSleepOvershoot) {
+    clock_->idle_for(kIdleSleep);
+    next_pump_ = 0;
+  } else {
+    clock_->wait_until(next);
+  }
 }
 
 void Machine::wait_until(Nanos t) {

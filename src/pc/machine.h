@@ -110,6 +110,9 @@ class Machine {
   void dispatch(const host::Event& e);
   void present_if_due(Nanos now);
   Nanos script_due() const;
+  // Each read of the retrace register (3DAh): a service point, and in a
+  // real-time wait loop a sleep up to the next edge.
+  void retrace_read();
 
   MachineConfig config_;
   std::unique_ptr<host::Host> host_;
@@ -139,6 +142,7 @@ class Machine {
   ComposedFrame frame_;
   std::uint64_t work_ = 0;
   std::uint64_t work_at_empty_poll_ = ~0ull;
+  std::uint64_t evidence_at_retrace_read_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
 

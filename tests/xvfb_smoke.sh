@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real window under a private Xvfb, driven by real X input: the title
+# screen shows in the window, the window follows the graphics mode, and
+# Alt-X ends the program with status 0.
+# Usage: xvfb_smoke.sh path/to/sonovia
+set -uo pipefail
+exe=$(realpath "$1")
+
+for tool in Xvfb xdotool import od; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh)"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid= prog_pid=
+cleanup() {
+  [ -n "$prog_pid" ] && kill -9 "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
+  exit 1
+}
+
+# A free display number: no socket, no lock, and Xvfb comes up on it.
+start_xvfb() {
+  local n
+  for n in $(seq 91 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+      if DISPLAY=":$n" timeout 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+  done
+  return 1
+}
+start_xvfb || fail "no Xvfb display could be started"
+unset WAYLAND_DISPLAY
+
+# Width, height of the window.
+geometry() { timeout 5 xdotool getwindowgeometry "$1" | awk '/Geometry:/ { sub("x", " ", $2); print $2 }'; }
+
+# Screenshot of the window as PPM; prints "width height header_bytes".
+shoot() {
+  timeout 10 import -window "$1" -depth 8 "ppm:$2" 2>>"$work/import.log" || { cat "$work/import.log"; return 1; }
+  local magic size max
+  { read -r magic; read -r size; read -r max; } <"$2"
+  [ "$magic" = P6 ] && [ "$max" = 255 ] || return 1
+  echo "$size $(head -n 3 "$2" | wc -c)"
+}
+
+# "r g b" of the pixels x0..x1 on line y of a PPM of width w, one a line.
+pixels() {  # file header w y x0 x1
+  local off=$(( $2 + ($4 * $3 + $5) * 3 ))
+  od -An -v -tu1 -w3 -j "$off" -N $(( ($6 - $5 + 1) * 3 )) "$1" | awk '{ print $1, $2, $3 }'
+}
+pixel() { pixels "$1" "$2" "$3" "$4" "$5" "$5"; }
+
+# Under AddressSanitizer: the desktop's libraries (D-Bus, the X libraries SDL
+# loads and unloads itself) keep allocations to the end; the headless tests
+# check this program's own memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+cd "$work"
+start=$(date +%s%N)
+SDL_AUDIODRIVER=dummy "$exe" 2>"$work/stderr" &
+prog_pid=$!
+
+wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named Sonovia within 10 s"
+sleep 0.3
+
+# The title screen: 640 x 400 at a whole scale, a blue panel on black with
+# yellow text (the title on text row 9, columns 32 to 43).
+read -r w h header < <(shoot "$wid" "$work/title.ppm") || fail "no screenshot of the title screen"
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$elapsed_ms" -lt 2500 ] || echo "note: the title shot came late (${elapsed_ms} ms)"
+scale=$(( w / 640 ))
+[ "$scale" -ge 1 ] && [ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 400 * scale )) ] ||
+  fail "title window is ${w}x${h}, not 640x400 at a whole scale"
+at() { echo $(( $1 * scale + scale / 2 )); }
+[ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 320)")" = "0 0 170" ] ||
+  fail "no blue panel in the middle of the title screen"
+[ "$(pixel title.ppm "$header" "$w" "$(at 20)" "$(at 20)")" = "0 0 0" ] ||
+  fail "the title screen is not black around the panel"
+[ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 80)")" = "0 0 170" ] &&
+  [ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 79)")" = "0 0 0" ] ||
+  fail "the panel does not start at column 11"
+yellow=0
+for line in $(seq $(( 128 * scale )) $(( 144 * scale - 1 ))); do
+  n=$(pixels title.ppm "$header" "$w" "$line" $(( 248 * scale )) $(( 344 * scale - 1 )) |
+    grep -c '^255 255 85$')
+  yellow=$(( yellow + n ))
+done
+[ "$yellow" -gt $(( 100 * scale * scale )) ] || fail "no yellow title text ($yellow pixels)"
+echo "title screen shown at scale $scale"
+
+# After the title the graphics screen: the window grows to 640 x 480.
+now_ms() { echo $(( ($(date +%s%N) - start) / 1000000 )); }
+while [ "$(now_ms)" -lt 2700 ]; do sleep 0.05; done
+deadline=$(( $(now_ms) + 10000 ))
+until [ "$(geometry "$wid")" = "$(( 640 * scale )) $(( 480 * scale ))" ]; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the window did not follow the graphics mode: $(geometry "$wid")"
+  kill -0 "$prog_pid" 2>/dev/null || fail "the program ended during the title"
+  sleep 0.1
+done
+read -r w h header < <(shoot "$wid" "$work/graphics.ppm") || fail "no screenshot of the graphics screen"
+[ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 480 * scale )) ] ||
+  fail "graphics shot is ${w}x${h}"
+echo "graphics screen shown"
+
+# Alt-X, a real key event to the window, ends the program with status 0.
+# xdotool may complain that the window is gone before it sent the releases.
+timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
+deadline=$(( $(now_ms) + 10000 ))
+while kill -0 "$prog_pid" 2>/dev/null; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
+  sleep 0.05
+done
+wait "$prog_pid"
+status=$?
+prog_pid=
+[ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
+echo "Alt-X ended the program with status 0"
