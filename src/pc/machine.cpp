@@ -35,8 +35,14 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       bus_(*clock_),
       pic_(bus_),
       vga_(bus_, *clock_, [this] { service(); }),
-      close_handler_([this] { exit(0); }) {
+      close_handler_([this] { exit(0); }),
+      dma_(bus_, memory_, [this] { service(); }),
+      digitizer_(make_digitizer_input(config_, *clock_, *host_)),
+      dsp_(bus_, *clock_, dma_, *digitizer_.adc, {[this] { service(); }, [this] { idle_wait(); }}),
+      printers_(config_.lpt) {
   attach(vga_);
+  attach(*digitizer_.adc);
+  attach(dsp_);
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
     std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");
@@ -142,6 +148,11 @@ void Machine::poll(bool found) {
     return;
   }
   // Nothing but polls since the last empty one: the program is idle.
+  idle_wait();
+  work_at_empty_poll_ = work_evidence();
+}
+
+void Machine::idle_wait() {
   const Nanos now = clock_->now();
   const Nanos next = next_event();
   if (clock_->real_time()) {
@@ -151,7 +162,6 @@ void Machine::poll(bool found) {
     clock_->wait_until(next);
   }
   service();
-  work_at_empty_poll_ = work_evidence();
 }
 
 void Machine::wait_until(Nanos t) {

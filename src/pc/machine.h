@@ -12,11 +12,16 @@
 #include "host/host.h"
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/digitizer_input.h"
+#include "pc/dma_controller.h"
 #include "pc/machine_config.h"
+#include "pc/physical_memory.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
+#include "pc/printers.h"
 #include "pc/screen.h"
 #include "pc/service.h"
+#include "pc/sound_blaster_dsp.h"
 #include "pc/vga_status.h"
 
 namespace host {
@@ -54,6 +59,13 @@ class Machine {
   InterruptController& pic() { return pic_; }
   VgaStatus& vga() { return vga_; }
   Console& console() { return console_; }
+  PhysicalMemory& memory() { return memory_; }
+  DmaController& dma() { return dma_; }
+  SoundBlasterDsp& dsp() { return dsp_; }
+  AdcInput& adc() { return *digitizer_.adc; }
+  // The loopback input, to be fed by the line out; null with another input.
+  LoopbackInput* loopback() { return digitizer_.loopback; }
+  Printers& printers() { return printers_; }
 
   // Installs the input script (replacing any); events run as device time
   // reaches them, and its end asks the program to close.
@@ -66,6 +78,9 @@ class Machine {
   // with nothing but polls since the previous one, idles until the next
   // scheduled event (a virtual clock jumps there).
   void poll(bool found);
+  // A wait that found nothing and that nothing but a scheduled event can end:
+  // a real host sleeps (at most 1 ms), a virtual clock jumps to the event.
+  void idle_wait();
   // Lets `ms` milliseconds pass, serving on the way.
   void delay(unsigned ms);
   // Lets device time reach `t`, serving on the way.
@@ -123,6 +138,11 @@ class Machine {
   std::uint64_t work_at_empty_poll_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
+  PhysicalMemory memory_;
+  DmaController dma_;
+  DigitizerInput digitizer_;
+  SoundBlasterDsp dsp_;
+  Printers printers_;
 };
 
 // The machine the classic free functions of this layer act on.
