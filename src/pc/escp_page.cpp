@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "pc/fonts.h"
 
@@ -13,24 +14,35 @@ EscpPage::EscpPage(std::function<void(const PrinterPage&)> page_done)
 }
 
 void EscpPage::new_page() {
-  const int width = kWidthInches10 * PrinterPage::kDotsPerInch / 10;
-  const int height = length_inches_ * PrinterPage::kDotsPerInch;
-  if (page_.width != width || page_.height != height) {
-    page_.width = width;
-    page_.height = height;
-    page_.dots.assign(static_cast<std::size_t>(width) * height, 0);
-  } else if (dirty_bottom_ >= dirty_top_) {
-    std::memset(&page_.dots[static_cast<std::size_t>(dirty_top_) * width], 0,
-                static_cast<std::size_t>(dirty_bottom_ - dirty_top_ + 1) * width);
+  // The paper is cleared where there is ink; it is only made when first needed.
+  if (dirty_bottom_ >= dirty_top_) {
+    std::memset(&page_.dots[static_cast<std::size_t>(dirty_top_) * page_.width], 0,
+                static_cast<std::size_t>(dirty_bottom_ - dirty_top_ + 1) * page_.width);
   }
-  dirty_top_ = height;
+  dirty_top_ = std::numeric_limits<int>::max();
   dirty_bottom_ = -1;
+  length_inches_ = next_length_inches_;
   x_ = 0;
   y_ = 0;
   used_ = false;
 }
 
+void EscpPage::ensure_paper() {
+  const int width = kWidthInches10 * PrinterPage::kDotsPerInch / 10;
+  const int height = length_inches_ * PrinterPage::kDotsPerInch;
+  if (page_.width == width && page_.height == height) return;
+  page_.width = width;
+  page_.height = height;
+  page_.dots.assign(static_cast<std::size_t>(width) * height, 0);
+}
+
+void EscpPage::mark(int top, int bottom) {
+  dirty_top_ = std::min(dirty_top_, top);
+  dirty_bottom_ = std::max(dirty_bottom_, bottom);
+}
+
 void EscpPage::eject() {
+  ensure_paper();  // a page with no ink is made now
   if (page_done_) page_done_(page_);
   new_page();
 }
@@ -38,6 +50,7 @@ void EscpPage::eject() {
 void EscpPage::initialise() {
   line_spacing_ = 36;
   unidirectional_ = false;
+  next_length_inches_ = kDefaultLengthInches;
   x_ = 0;  // the paper stays where it is
 }
 
@@ -55,17 +68,18 @@ void EscpPage::feed(int units) {
 
 void EscpPage::dot(int px, int py, int size) {
   used_ = true;
+  ensure_paper();
   if (px < 0 || py < 0 || px >= page_.width || py >= page_.height) return;
   const int right = std::min(px + size, page_.width), bottom = std::min(py + size, page_.height);
   for (int y = py; y < bottom; ++y)
     std::memset(&page_.dots[static_cast<std::size_t>(y) * page_.width + px], 1,
                 static_cast<std::size_t>(right - px));
-  dirty_top_ = std::min(dirty_top_, py);
-  dirty_bottom_ = std::max(dirty_bottom_, bottom - 1);
+  mark(py, bottom - 1);
 }
 
 void EscpPage::character(std::uint8_t ch) {
   if (x_ + kCharWidth > page_width_units()) feed(line_spacing_);
+  ensure_paper();
   // Each font pixel two dots wide and three high: 16 x 24 in a 21.6-dot cell.
   const int px = x_ * PrinterPage::kDotsPerInch / kXUnits, py = y_;
   for (int row = 0; row < 8; ++row) {
@@ -77,8 +91,7 @@ void EscpPage::character(std::uint8_t ch) {
         if (y < page_.height && x + 1 < page_.width) {
           page_.dots[static_cast<std::size_t>(y) * page_.width + x] = 1;
           page_.dots[static_cast<std::size_t>(y) * page_.width + x + 1] = 1;
-          dirty_top_ = std::min(dirty_top_, y);
-          dirty_bottom_ = std::max(dirty_bottom_, y);
+          mark(y, y);
         }
       }
     }
@@ -154,7 +167,7 @@ void EscpPage::command(std::uint8_t code, const std::uint8_t* params, std::size_
     case 'C': {
       // Lines of the current spacing, or ESC C 0 n inches; from the next page on.
       const int inches = count == 2 ? params[1] : (n * line_spacing_) / kYUnits;
-      if (inches > 0) length_inches_ = std::min(inches, kMaxLengthInches);
+      if (inches > 0) next_length_inches_ = std::min(inches, kMaxLengthInches);
       break;
     }
     default:

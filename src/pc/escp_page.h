@@ -55,6 +55,8 @@ class EscpPage final : private EscpHandler {
                     const std::uint8_t* bytes) override;
 
   void new_page();
+  void ensure_paper();
+  void mark(int top, int bottom);
   void eject();
   void feed(int units);
   void dot(int px, int py, int size);
@@ -65,10 +67,10 @@ class EscpPage final : private EscpHandler {
   PrinterPage page_;
   int x_ = 0, y_ = 0;
   int line_spacing_ = 36;  // 1/6 inch
-  int length_inches_ = kDefaultLengthInches;
+  int length_inches_ = kDefaultLengthInches, next_length_inches_ = kDefaultLengthInches;
   bool unidirectional_ = false;
   bool used_ = false;                      // printed on, or the paper moved, since the page began
-  int dirty_top_ = 0, dirty_bottom_ = -1;  // pixel rows with ink
+  int dirty_top_ = 0, dirty_bottom_ = -1;  // pixel rows with ink, when top <= bottom
 };
 
 }  // namespace pc

@@ -1,56 +1,23 @@
 #include "pc/escp_parser.h"
 
+#include <string_view>
+
 namespace pc {
 
 namespace {
 
-// Parameter bytes of ESC `code`, for the commands of fixed length.
+// Parameter bytes of ESC `code`, for the commands of fixed length: line
+// spacing, feeds, page length, margins, print modes, positions, bit images
+// (their data follows), extended commands (their data follows).
 std::size_t parameter_count(std::uint8_t code) {
-  switch (code) {
-    case '3':
-    case 'A':
-    case 'J':
-    case 'j':
-    case 'U':
-    case 'C':
-    case 'N':
-    case 'Q':
-    case 'l':
-    case '-':
-    case 'W':
-    case 'w':
-    case 'x':
-    case 'k':
-    case '!':
-    case 'S':
-    case 'p':
-    case 'R':
-    case 't':
-    case 'a':
-    case 's':
-    case 'r':
-    case 'I':
-    case 'i':
-    case ' ':
-    case 0x19:
-    case 'q':
-    case 'c':
-      return 1;
-    case '$':
-    case '\\':
-      return 2;
-    case 'K':
-    case 'L':
-    case 'Y':
-    case 'Z':
-      return 2;  // then the image
-    case '*':
-    case '^':
-    case '(':
-      return 3;  // then the image or the data
-    default:
-      return 0;
-  }
+  constexpr std::string_view kOne = "3AJjUCNQl-WwxkS!pRtasrIi qc\x19";
+  constexpr std::string_view kTwo = "$\\KLYZ";
+  constexpr std::string_view kThree = "*^(";
+  const char c = static_cast<char>(code);
+  if (kOne.find(c) != std::string_view::npos) return 1;
+  if (kTwo.find(c) != std::string_view::npos) return 2;
+  if (kThree.find(c) != std::string_view::npos) return 3;
+  return 0;
 }
 
 struct Density {
