@@ -11,13 +11,28 @@ HostInput::HostInput(std::unique_ptr<host::SoundInput> input, Clock& clock)
 void HostInput::drain() {
   std::int16_t buffer[4096];
   std::size_t n = 0;
+  const std::int64_t before = taken_;
   while ((n = input_->take(buffer, std::size(buffer))) > 0) {
-    if (taken_ == 0) {
-      origin_ = clock_.now() + kSlack - static_cast<Nanos>(n) * kSecond / kLineOutRate;
-    }
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
       history_[static_cast<std::size_t>(taken_++) % kHistory] = buffer[i];
+    }
   }
+  if (taken_ == before) return;
+  const Nanos now = clock_.now();
+  const Nanos ahead = lead(now);
+  if (before == 0 || ahead < 0 || ahead > kMaxLead) origin_ = now + kSlack - time_of(taken_);
+}
+
+Nanos HostInput::time_of(std::int64_t samples) {
+  return samples / kLineOutRate * kSecond + samples % kLineOutRate * kSecond / kLineOutRate;
+}
+
+Nanos HostInput::lead(Nanos now) const {
+  return origin_ + time_of(taken_) - now;
+}
+
+std::int64_t HostInput::index_at(Nanos t) const {
+  return t > origin_ ? sample_index_at(t - origin_) : 0;
 }
 
 bool HostInput::wait_for_more() {
@@ -35,8 +50,8 @@ std::uint8_t HostInput::sample(Nanos t) {
   while (taken_ == 0) {
     if (!wait_for_more()) return kAdcZero;
   }
-  std::int64_t n = t > origin_ ? sample_index_at(t - origin_) : 0;
-  while (n >= taken_) {
+  std::int64_t n = 0;
+  while ((n = index_at(t)) >= taken_) {
     if (!wait_for_more()) return kAdcZero;
   }
   n = std::max(n, taken_ - static_cast<std::int64_t>(kHistory));

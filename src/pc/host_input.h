@@ -1,7 +1,10 @@
 // The digitizer input from the host's sound input (--input host). Captured
 // sample k stands at device time origin + k / rate, the origin placed when the
 // first sound arrives so that the newest sample is a little ahead of the
-// clock; a conversion at t waits until the sample for t has arrived.
+// clock; a conversion at t waits until the sample for t has arrived. The
+// sound card's clock and ours drift apart: when the newest sample falls behind
+// the clock, or runs far ahead, the origin is placed afresh (a jump of a few
+// tens of milliseconds in the input, every few minutes at most).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@ class HostInput final : public AdcInput {
   // How far the newest sample stands ahead of the clock when the sound starts:
   // room for the capture's jitter, so conversions seldom wait.
   static constexpr Nanos kSlack = 30 * kMillisecond;
+  static constexpr Nanos kMaxLead = 4 * kSlack;
   static constexpr std::size_t kHistory = 1 << 17;
 
   HostInput(std::unique_ptr<host::SoundInput> input, Clock& clock);
@@ -27,9 +31,15 @@ class HostInput final : public AdcInput {
   // Takes what arrived, so that the capture never piles up.
   void serve(Nanos) override { drain(); }
 
+  // How far the newest sample stands ahead of device time `now`.
+  Nanos lead(Nanos now) const;
+
  private:
   void drain();
   bool wait_for_more();
+  std::int64_t index_at(Nanos t) const;
+  // Device time that `samples` take at the line out's rate.
+  static Nanos time_of(std::int64_t samples);
 
   std::unique_ptr<host::SoundInput> input_;
   Clock& clock_;

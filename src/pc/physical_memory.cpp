@@ -38,7 +38,7 @@ void PhysicalMemory::Registration::release() {
 
 PhysicalMemory::Registration PhysicalMemory::map(std::uint32_t base, void* memory,
                                                  std::size_t size) {
-  if (!memory || size == 0 || base >= kPhysicalLimit || size > kPhysicalLimit - base)
+  if (!memory || size == 0 || size >= std::uint64_t(kNoPhysicalAddress) - base)
     throw std::invalid_argument("physical memory range outside the address space");
   auto* bytes = static_cast<std::uint8_t*>(memory);
   const std::less<const std::uint8_t*> before;

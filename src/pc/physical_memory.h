@@ -1,7 +1,8 @@
 // Physical addresses for host memory: the far heap registers its arena here so
-// that the digitizer driver's segment arithmetic and the DMA controller see
-// one 24-bit address space, as on an AT bus. Memory that no one registered has
-// no address, and the DMA controller never touches it.
+// that the digitizer driver's address arithmetic and the DMA controller see
+// one address space. Addresses are 32-bit; the DMA reaches the first 16 MiB
+// (8-bit page register), as on an AT. Memory that no one registered has no
+// address, and the DMA controller never touches it.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +12,9 @@
 
 namespace pc {
 
-// What `physical_address` answers for memory that has no physical address.
+// What `physical_address` answers for memory that has no physical address;
+// no range reaches it.
 inline constexpr std::uint32_t kNoPhysicalAddress = 0xFFFFFFFF;
-// Highest address an AT's DMA reaches (8-bit page register, 16-bit address).
-inline constexpr std::uint32_t kPhysicalLimit = 0x1000000;
 
 class PhysicalMemory {
   struct Range {

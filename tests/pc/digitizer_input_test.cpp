@@ -271,6 +271,26 @@ TEST(HostInputTest, AConversionWaitsForTheSampleOfItsTime) {
   EXPECT_EQ(fake.waits, 2);
 }
 
+TEST(HostInputTest, ClocksThatDriftApartNeverMakeConversionsWait) {
+  // 1000 samples (20.1 ms of sound) arrive every `period` of device time:
+  // a sound card slower, then faster, than the clock.
+  for (const pc::Nanos period : {25 * pc::kMillisecond, 15 * pc::kMillisecond}) {
+    pc::VirtualClock clock;
+    auto capture = std::make_unique<FakeCapture>();
+    FakeCapture& fake = *capture;
+    pc::HostInput in(std::move(capture), clock);
+    for (int i = 0; i < 500; ++i) {
+      fake.ready.insert(fake.ready.end(), 1000, 2560);
+      in.serve(clock.now());
+      EXPECT_EQ(in.sample(clock.now()), 138);
+      EXPECT_GE(in.lead(clock.now()), 0) << i;
+      EXPECT_LE(in.lead(clock.now()), pc::HostInput::kMaxLead) << i;
+      clock.spend(period);
+    }
+    EXPECT_EQ(fake.waits, 0) << period;
+  }
+}
+
 TEST(HostInputTest, AStoppedDeviceGivesSilenceWithoutHanging) {
   pc::VirtualClock clock;
   auto capture = std::make_unique<FakeCapture>();

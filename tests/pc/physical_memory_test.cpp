@@ -31,7 +31,7 @@ TEST(PhysicalMemoryTest, RangesMayNotOverlapOrLeaveTheAddressSpace) {
   EXPECT_THROW((void)memory.map(0x10800, b.data(), b.size()), std::invalid_argument);
   EXPECT_THROW((void)memory.map(0x20000, a.data() + 8, 16), std::invalid_argument)
       << "the same memory twice";
-  EXPECT_THROW((void)memory.map(pc::kPhysicalLimit - 0x800, b.data(), b.size()),
+  EXPECT_THROW((void)memory.map(pc::kNoPhysicalAddress - 0x800, b.data(), b.size()),
                std::invalid_argument);
   EXPECT_THROW((void)memory.map(0x20000, b.data(), 0), std::invalid_argument);
   auto rb = memory.map(0x11000, b.data(), b.size());  // adjacent is fine
