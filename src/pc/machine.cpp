@@ -41,8 +41,12 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       dsp_(bus_, *clock_, dma_, *digitizer_.adc, {[this] { service(); }, [this] { idle_wait(); }}),
       printers_(config_.lpt) {
   attach(vga_);
+  attach(keyboard_);
+  attach(mouse_);
   attach(*digitizer_.adc);
   attach(dsp_);
+  const FarHeap::Arena arena = heap_.arena();
+  arena_in_memory_ = memory_.map(kArenaPhysicalBase, arena.base, arena.bytes);
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
     std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");
@@ -57,6 +61,12 @@ Machine::~Machine() {
 
 void Machine::set_script(std::unique_ptr<host::Script> script) {
   script_ = std::move(script);
+  script_start_ = clock_->now();
+}
+
+Nanos Machine::script_due() const {
+  const Nanos due = script_->next_due();
+  return due >= kNever - script_start_ ? kNever : script_start_ + due;
 }
 
 void Machine::attach(ServiceClient& client) {
@@ -71,14 +81,14 @@ Nanos Machine::next_event() {
   const Nanos now = clock_->now();
   Nanos next = kNever;
   for (const ServiceClient* c : clients_) next = std::min(next, c->next_event(now));
-  if (script_) next = std::min(next, script_->next_due());
+  if (script_) next = std::min(next, script_due());
   return next;
 }
 
 void Machine::pump() {
   events_.clear();
   host_->pump(events_);
-  if (script_) script_->take_due(clock_->now(), events_);
+  if (script_) script_->take_due(clock_->now() - script_start_, events_);
   if (signals_) {
     if (signals_->take_interrupt()) events_.emplace_back(std::in_place_type<host::BreakRequest>);
     if (signals_->take_terminate()) events_.emplace_back(std::in_place_type<host::CloseRequest>);
@@ -126,8 +136,7 @@ void Machine::service() {
   if (in_service_) return;
   in_service_ = true;
   const Nanos now = clock_->now();
-  const bool script_due = script_ && script_->next_due() <= now;
-  if (now >= next_pump_ || script_due) {
+  if (now >= next_pump_ || (script_ && script_due() <= now)) {
     pump();
     next_pump_ = now + kPumpInterval;
   }

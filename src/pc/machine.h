@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "host/host.h"
+#include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/digitizer_input.h"
 #include "pc/dma_controller.h"
+#include "pc/far_heap.h"
 #include "pc/machine_config.h"
+#include "pc/mouse_driver.h"
 #include "pc/physical_memory.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
@@ -59,6 +62,9 @@ class Machine {
   InterruptController& pic() { return pic_; }
   VgaStatus& vga() { return vga_; }
   Console& console() { return console_; }
+  BiosKeyboard& keyboard() { return keyboard_; }
+  MouseDriver& mouse() { return mouse_; }
+  FarHeap& heap() { return heap_; }
   PhysicalMemory& memory() { return memory_; }
   DmaController& dma() { return dma_; }
   SoundBlasterDsp& dsp() { return dsp_; }
@@ -67,8 +73,9 @@ class Machine {
   LoopbackInput* loopback() { return digitizer_.loopback; }
   Printers& printers() { return printers_; }
 
-  // Installs the input script (replacing any); events run as device time
-  // reaches them, and its end asks the program to close.
+  // Installs the input script (replacing any), its time counted from now;
+  // events run as device time reaches them, and its end asks the program to
+  // close.
   void set_script(std::unique_ptr<host::Script> script);
 
   // Service point: host input into the devices, scheduled device work, the
@@ -111,6 +118,7 @@ class Machine {
   void pump();
   void dispatch(const host::Event& e);
   void present_if_due(Nanos now);
+  Nanos script_due() const;
 
   MachineConfig config_;
   std::unique_ptr<host::Host> host_;
@@ -122,6 +130,7 @@ class Machine {
   InterruptController pic_;
   VgaStatus vga_;
   std::unique_ptr<host::Script> script_;
+  Nanos script_start_ = 0;
   std::unique_ptr<SignalWatch> signals_;
 
   std::vector<host::Event> events_;
@@ -138,7 +147,16 @@ class Machine {
   std::uint64_t work_at_empty_poll_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
+
+  BiosKeyboard keyboard_;
+  MouseDriver mouse_{config_.mouse,
+                     [this](bool visible, int x, int y) { set_pointer(visible, x, y); },
+                     [this](int x, int y) { host_->warp_pointer(x, y); }};
+  FarHeap heap_{config_.heap_bytes};
   PhysicalMemory memory_;
+  // The far heap's arena starts at this physical address, on a 64 KiB page.
+  static constexpr std::uint32_t kArenaPhysicalBase = 0x10000;
+  PhysicalMemory::Registration arena_in_memory_;
   DmaController dma_;
   DigitizerInput digitizer_;
   SoundBlasterDsp dsp_;

@@ -12,16 +12,31 @@ TEST(PhysicalMemoryTest, AddressesAndPointersMapBothWays) {
   pc::Machine m;
   pc::CurrentMachine cm(m);
   std::vector<std::uint8_t> arena(0x20000);
-  auto reg = m.memory().map(0x10000, arena.data(), arena.size());
-  EXPECT_EQ(pc::physical_address(arena.data()), 0x10000u);
-  EXPECT_EQ(pc::physical_address(&arena[0x1234]), 0x11234u);
-  EXPECT_EQ(pc::physical_pointer(0x2FFFF), &arena[0x1FFFF]);
-  EXPECT_EQ(pc::physical_pointer(0x30000), nullptr) << "one past the end";
-  EXPECT_EQ(pc::physical_pointer(0xFFFF), nullptr);
+  auto reg = m.memory().map(0x4010000, arena.data(), arena.size());
+  EXPECT_EQ(pc::physical_address(arena.data()), 0x4010000u);
+  EXPECT_EQ(pc::physical_address(&arena[0x1234]), 0x4011234u);
+  EXPECT_EQ(pc::physical_pointer(0x402FFFF), &arena[0x1FFFF]);
+  EXPECT_EQ(pc::physical_pointer(0x4030000), nullptr) << "one past the end";
+  EXPECT_EQ(pc::physical_pointer(0x400FFFF), nullptr);
   int elsewhere = 0;
   EXPECT_EQ(pc::physical_address(&elsewhere), pc::kNoPhysicalAddress);
-  EXPECT_EQ(m.memory().span(0x2FF00, 0x100), &arena[0x1FF00]);
-  EXPECT_EQ(m.memory().span(0x2FF00, 0x101), nullptr) << "a span must lie in one range";
+  EXPECT_EQ(m.memory().span(0x402FF00, 0x100), &arena[0x1FF00]);
+  EXPECT_EQ(m.memory().span(0x402FF00, 0x101), nullptr) << "a span must lie in one range";
+}
+
+TEST(PhysicalMemoryTest, TheFarHeapsArenaStartsOnA64KiBPage) {
+  pc::Machine m;
+  pc::CurrentMachine cm(m);
+  const pc::FarHeap::Arena arena = m.heap().arena();
+  EXPECT_EQ(pc::physical_address(arena.base), 0x10000u);
+  EXPECT_EQ(pc::physical_pointer(0x10000 + std::uint32_t(arena.bytes) - 1),
+            arena.base + arena.bytes - 1);
+  EXPECT_EQ(pc::physical_pointer(0x10000 + std::uint32_t(arena.bytes)), nullptr);
+  // A block the program allocates maps back to itself.
+  void* first = m.heap().allocate(100);
+  const std::uint32_t at = pc::physical_address(first);
+  EXPECT_EQ(pc::physical_pointer(at), first);
+  m.heap().release(first);
 }
 
 TEST(PhysicalMemoryTest, RangesMayNotOverlapOrLeaveTheAddressSpace) {

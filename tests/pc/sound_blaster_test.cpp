@@ -204,20 +204,27 @@ TEST_F(SoundBlasterTest, AStatusWaitThatNothingEndsIdlesAndServes) {
   EXPECT_GE(m.clock().now(), 200 * pc::kMillisecond);
 }
 
+// The buffer as the driver obtains it: a far heap block holding a 64 KiB page
+// boundary with 1000 bytes after it.
 class DmaRecordingTest : public SoundBlasterTest {
  protected:
-  static constexpr std::uint32_t kBase = 0x10000;
-  static constexpr std::uint8_t kPage = 1;
-
   void SetUp() override {
-    arena_.assign(0x10000 + 2000, 0x5A);
-    registration_ = m.memory().map(kBase, arena_.data(), arena_.size());
+    block_ = m.heap().allocate(0x10000 + 1001);
+    ASSERT_NE(block_, nullptr);
+    const std::uint32_t start = pc::physical_address(block_);
+    ASSERT_NE(start, pc::kNoPhysicalAddress) << "the far heap has physical addresses";
+    page_ = static_cast<std::uint8_t>((start + 0xFFFF) >> 16);
+    buffer_ = static_cast<std::uint8_t*>(pc::physical_pointer(std::uint32_t(page_) << 16));
+    ASSERT_NE(buffer_, nullptr);
+    std::fill(buffer_, buffer_ + 1001, 0x5A);
     tone_.emplace(*m.loopback(), 1000, 8170);
     m.loopback()->set_line_out([this](pc::Nanos t) { tone_->render_to(t); });
   }
+  void TearDown() override { m.heap().release(block_); }
 
-  std::vector<std::uint8_t> arena_;
-  pc::PhysicalMemory::Registration registration_;
+  void* block_ = nullptr;
+  std::uint8_t page_ = 0;
+  std::uint8_t* buffer_ = nullptr;
   std::optional<testing_support::FakeLineOut> tone_;
 };
 
@@ -233,7 +240,7 @@ TEST_F(DmaRecordingTest, CountReadsBackThroughTheFlipFlop) {
 
 TEST_F(DmaRecordingTest, RecordingFillsMemoryAtTheTimeConstantsRate) {
   sbsettc(156);  // 1 000 000 / (256 - 156) = 10 kHz
-  sbrec(1000, kPage);
+  sbrec(1000, page_);
   const pc::Nanos started = m.clock().now();
   EXPECT_EQ(m.dma().current_count(), 999);
 
@@ -251,8 +258,7 @@ TEST_F(DmaRecordingTest, RecordingFillsMemoryAtTheTimeConstantsRate) {
 
   // Sample k was taken at started + (k + 1) * 100 us; the buffer starts at
   // offset 0 of the page and ends after 1000 bytes.
-  const std::uint8_t* buffer = m.memory().span(kBase, 1000);
-  ASSERT_EQ(buffer, arena_.data());
+  const std::uint8_t* buffer = buffer_;
   int mismatches = 0;
   for (int k = 0; k < 1000; ++k) {
     const pc::Nanos t = started + (k + 1) * 100 * pc::kMicrosecond;
@@ -263,13 +269,13 @@ TEST_F(DmaRecordingTest, RecordingFillsMemoryAtTheTimeConstantsRate) {
   const int level = *std::max_element(buffer, buffer + 1000);
   EXPECT_GE(level, 224) << "10 samples a period of the 1 kHz tone miss its peak a little";
   EXPECT_LE(level, 228);
-  EXPECT_EQ(arena_[1000], 0x5A) << "nothing past the transfer";
+  EXPECT_EQ(buffer_[1000], 0x5A) << "nothing past the transfer";
   EXPECT_EQ(m.dma().refused_bytes(), 0u);
 }
 
 TEST_F(DmaRecordingTest, HaltStopsTheTransferEarly) {
   sbsettc(156);
-  sbrec(1000, kPage);
+  sbrec(1000, page_);
   m.delay(10);
   dspwrite(0xD0);
   const unsigned stopped = dmacount();
@@ -281,34 +287,33 @@ TEST_F(DmaRecordingTest, HaltStopsTheTransferEarly) {
   EXPECT_EQ(dmacount(), 0xFFFFu);
 }
 
-TEST_F(DmaRecordingTest, ATransferOutsideRegisteredMemoryWritesNothing) {
+TEST_F(SoundBlasterTest, ATransferOutsideRegisteredMemoryWritesNothing) {
+  // 500 bytes at the start of page F2h are registered; page F0h has nothing.
+  std::vector<std::uint8_t> small(500, 0x5A);
+  auto registration = m.memory().map(0xF20000, small.data(), small.size());
   struct Case {
     std::uint8_t page;
-    unsigned length;
     const char* what;
   };
   const Case cases[] = {
-      {5, 1000, "no memory at that page"},
-      {2, 1000, "the block starts in registered memory but runs out of it"},
+      {0xF0, "no memory at that page"},
+      {0xF2, "the block starts in registered memory but runs out of it"},
   };
-  // Only 500 bytes of page 2 are registered.
-  registration_ = {};
-  registration_ = m.memory().map(kBase, arena_.data(), 0x10000 + 500);
   for (const Case& c : cases) {
     const std::uint64_t refused_before = m.dma().refused_bytes();
     sbsettc(156);
-    sbrec(c.length, c.page);
+    sbrec(1000, c.page);
     m.delay(150);
     EXPECT_EQ(dmacount(), 0xFFFFu) << c.what;
-    EXPECT_EQ(m.dma().refused_bytes() - refused_before, c.length) << c.what;
-    EXPECT_TRUE(std::all_of(arena_.begin(), arena_.end(), [](std::uint8_t b) { return b == 0x5A; }))
+    EXPECT_EQ(m.dma().refused_bytes() - refused_before, 1000u) << c.what;
+    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](std::uint8_t b) { return b == 0x5A; }))
         << c.what;
   }
 }
 
 TEST_F(DmaRecordingTest, AMaskedChannelStallsTheDsp) {
   sbsettc(156);
-  sbrec(100, kPage);
+  sbrec(100, page_);
   outportb(0x0A, 0x05);  // mask channel 1 again
   m.delay(100);
   EXPECT_EQ(m.dma().current_count(), 99);
@@ -319,14 +324,14 @@ TEST_F(DmaRecordingTest, AMaskedChannelStallsTheDsp) {
 }
 
 TEST_F(DmaRecordingTest, PlaybackReadsTheBufferAtTheRate) {
-  for (int i = 0; i < 100; ++i) arena_[i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 100; ++i) buffer_[i] = static_cast<std::uint8_t>(i);
   sbsettc(206);  // 20 kHz
   outportb(0x0A, 0x05);
   outportb(0x0C, 0);
   outportb(0x0B, 0x49);
   outportb(0x02, 0);
   outportb(0x02, 0);
-  outportb(0x83, kPage);
+  outportb(0x83, page_);
   outportb(0x03, 99);
   outportb(0x03, 0);
   outportb(0x0A, 0x01);
@@ -338,7 +343,7 @@ TEST_F(DmaRecordingTest, PlaybackReadsTheBufferAtTheRate) {
   m.delay(10);
   EXPECT_EQ(dmacount(), 0xFFFFu);
   EXPECT_EQ(m.dsp().last_output(), 99);
-  EXPECT_EQ(arena_[0], 0) << "playback leaves the buffer alone";
+  EXPECT_EQ(buffer_[0], 0) << "playback leaves the buffer alone";
 }
 
 }  // namespace
