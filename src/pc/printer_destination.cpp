@@ -201,10 +201,10 @@ class PageImageDestination final : public PrinterDestination {
 
 }  // namespace
 
-std::unique_ptr<PrinterDestination> make_printer_destination(const std::string& spec,
+std::unique_ptr<PrinterDestination> make_printer_destination(const std::string& destination,
                                                              std::string& error) {
-  if (spec.rfind(kQueuePrefix, 0) == 0) {
-    const std::string queue = spec.substr(std::strlen(kQueuePrefix));
+  if (destination.rfind(kQueuePrefix, 0) == 0) {
+    const std::string queue = destination.substr(std::strlen(kQueuePrefix));
     if (!valid_queue_name(queue)) {
       error = "\"" + queue +
               "\" is not a print queue name (letters, digits, _ . @ -, not starting with -)";
@@ -212,9 +212,9 @@ std::unique_ptr<PrinterDestination> make_printer_destination(const std::string& 
     }
     return std::make_unique<QueueDestination>(queue);
   }
-  if (spec.empty()) return std::make_unique<PageImageDestination>("");
-  if (ends_with_png(spec)) return std::make_unique<PageImageDestination>(spec);
-  return std::make_unique<FileDestination>(spec);
+  if (destination.empty()) return std::make_unique<PageImageDestination>("");
+  if (ends_with_png(destination)) return std::make_unique<PageImageDestination>(destination);
+  return std::make_unique<FileDestination>(destination);
 }
 
 }  // namespace pc

@@ -29,7 +29,7 @@ class PrinterDestination {
 };
 
 // Null, with `error` saying why, for a destination that can never work.
-std::unique_ptr<PrinterDestination> make_printer_destination(const std::string& spec,
+std::unique_ptr<PrinterDestination> make_printer_destination(const std::string& destination,
                                                              std::string& error);
 
 }  // namespace pc

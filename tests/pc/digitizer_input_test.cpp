@@ -33,12 +33,12 @@ void put_id(Bytes& b, const char* id) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
-struct WavSpec {
+struct WavFormat {
   unsigned format = 1, channels = 1, rate = pc::kLineOutRate, bits = 16;
 };
 
 // A WAV file of `data` (already in the file's sample layout).
-Bytes wav(const WavSpec& s, const Bytes& data) {
+Bytes wav(const WavFormat& s, const Bytes& data) {
   Bytes b;
   put_id(b, "RIFF");
   put32(b, static_cast<std::uint32_t>(36 + data.size()));
