@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int pages = 0;
   pc::EscpPage paper([&](const pc::PrinterPage& page) {
-    if (page.dots.size() != static_cast<std::size_t>(page.width) * page.height) __builtin_trap();
+    if (page.bits.size() != page.stride() * static_cast<std::size_t>(page.height)) __builtin_trap();
     ++pages;
   });
   for (std::size_t i = 0; i < size; ++i) paper.put(data[i]);

@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -21,7 +20,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string write_page_png(std::FILE* file, const std::string& name, const PageImage& page) {
   if (page.width <= 0 || page.height <= 0 ||
-      page.dots.size() != static_cast<std::size_t>(page.width) * page.height)
+      page.bits.size() != page.stride() * static_cast<std::size_t>(page.height))
     return name + ": no page to write";
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -29,7 +28,7 @@ std::string write_page_png(std::FILE* file, const std::string& name, const PageI
     png_destroy_write_struct(&png, nullptr);
     return "out of memory";
   }
-  std::vector<png_byte> row(static_cast<std::size_t>(page.width + 7) / 8);
+  std::vector<png_byte> row(page.stride());
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return name + ": cannot write the page";
@@ -43,13 +42,9 @@ std::string write_page_png(std::FILE* file, const std::string& name, const PageI
   }
   png_write_info(png, info);
   for (int y = 0; y < page.height; ++y) {
-    // Grey 1 is white paper; ink clears the bit. Bit 7 is the leftmost pixel.
-    std::fill(row.begin(), row.end(), 0xFF);
-    const std::uint8_t* dots = &page.dots[static_cast<std::size_t>(y) * page.width];
-    for (int x = 0; x < page.width; ++x) {
-      if (dots[x])
-        row[static_cast<std::size_t>(x) / 8] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
-    }
+    // Grey 1 is white paper, so ink is a clear bit.
+    const std::uint8_t* bits = &page.bits[static_cast<std::size_t>(y) * page.stride()];
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<png_byte>(~bits[i]);
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -82,15 +77,12 @@ std::string read_page_png(const std::string& path, PageImage& page) {
   }
   png_init_io(png, file.get());
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY) {
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY || png_get_bit_depth(png, info) != 1) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return path + ": not a greyscale PNG";
+    return path + ": not a 1-bit greyscale PNG";
   }
-  png_set_expand_gray_1_2_4_to_8(png);
-  png_set_strip_16(png);
-  png_read_update_info(png, info);
-  page.width = static_cast<int>(png_get_image_width(png, info));
-  page.height = static_cast<int>(png_get_image_height(png, info));
+  page.resize(static_cast<int>(png_get_image_width(png, info)),
+              static_cast<int>(png_get_image_height(png, info)));
   png_uint_32 res_x = 0, res_y = 0;
   int unit = 0;
   page.dots_per_inch =
@@ -98,12 +90,11 @@ std::string read_page_png(const std::string& path, PageImage& page) {
           ? static_cast<int>(std::lround(res_x * 0.0254))
           : 0;
   row.resize(png_get_rowbytes(png, info));
-  page.dots.assign(static_cast<std::size_t>(page.width) * page.height, 0);
   for (int y = 0; y < page.height; ++y) {
     png_read_row(png, row.data(), nullptr);
-    for (int x = 0; x < page.width; ++x)
-      page.dots[static_cast<std::size_t>(y) * page.width + x] =
-          row[static_cast<std::size_t>(x)] < 128;
+    std::uint8_t* bits = &page.bits[static_cast<std::size_t>(y) * page.stride()];
+    for (std::size_t i = 0; i < page.stride() && i < row.size(); ++i)
+      bits[i] = static_cast<std::uint8_t>(~row[i]);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return {};

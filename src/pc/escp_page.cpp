@@ -16,8 +16,8 @@ EscpPage::EscpPage(std::function<void(const PrinterPage&)> page_done)
 void EscpPage::new_page() {
   // The paper is cleared where there is ink; it is only made when first needed.
   if (dirty_bottom_ >= dirty_top_) {
-    std::memset(&page_.dots[static_cast<std::size_t>(dirty_top_) * page_.width], 0,
-                static_cast<std::size_t>(dirty_bottom_ - dirty_top_ + 1) * page_.width);
+    std::memset(&page_.bits[static_cast<std::size_t>(dirty_top_) * page_.stride()], 0,
+                static_cast<std::size_t>(dirty_bottom_ - dirty_top_ + 1) * page_.stride());
   }
   dirty_top_ = std::numeric_limits<int>::max();
   dirty_bottom_ = -1;
@@ -28,12 +28,11 @@ void EscpPage::new_page() {
 }
 
 void EscpPage::ensure_paper() {
-  const int width = kWidthInches10 * PrinterPage::kDotsPerInch / 10;
-  const int height = length_inches_ * PrinterPage::kDotsPerInch;
+  const int width = kWidthInches10 * kDotsPerInch / 10;
+  const int height = length_inches_ * kDotsPerInch;
   if (page_.width == width && page_.height == height) return;
-  page_.width = width;
-  page_.height = height;
-  page_.dots.assign(static_cast<std::size_t>(width) * height, 0);
+  page_.resize(width, height);
+  page_.dots_per_inch = kDotsPerInch;
 }
 
 void EscpPage::mark(int top, int bottom) {
@@ -71,9 +70,9 @@ void EscpPage::dot(int px, int py, int size) {
   ensure_paper();
   if (px < 0 || py < 0 || px >= page_.width || py >= page_.height) return;
   const int right = std::min(px + size, page_.width), bottom = std::min(py + size, page_.height);
-  for (int y = py; y < bottom; ++y)
-    std::memset(&page_.dots[static_cast<std::size_t>(y) * page_.width + px], 1,
-                static_cast<std::size_t>(right - px));
+  for (int y = py; y < bottom; ++y) {
+    for (int x = px; x < right; ++x) page_.set(x, y);
+  }
   mark(py, bottom - 1);
 }
 
@@ -81,7 +80,7 @@ void EscpPage::character(std::uint8_t ch) {
   if (x_ + kCharWidth > page_width_units()) feed(line_spacing_);
   ensure_paper();
   // Each font pixel two dots wide and three high: 16 x 24 in a 21.6-dot cell.
-  const int px = x_ * PrinterPage::kDotsPerInch / kXUnits, py = y_;
+  const int px = x_ * kDotsPerInch / kXUnits, py = y_;
   for (int row = 0; row < 8; ++row) {
     const std::uint8_t bits = fonts::kGlyphs8x8[ch][row];
     for (int col = 0; col < 8; ++col) {
@@ -89,8 +88,8 @@ void EscpPage::character(std::uint8_t ch) {
       for (int dy = 0; dy < 3; ++dy) {
         const int y = py + row * 3 + dy, x = px + col * 2;
         if (y < page_.height && x + 1 < page_.width) {
-          page_.dots[static_cast<std::size_t>(y) * page_.width + x] = 1;
-          page_.dots[static_cast<std::size_t>(y) * page_.width + x + 1] = 1;
+          page_.set(x, y);
+          page_.set(x + 1, y);
           mark(y, y);
         }
       }
@@ -177,12 +176,12 @@ void EscpPage::command(std::uint8_t code, const std::uint8_t* params, std::size_
 
 void EscpPage::image_column(int columns_per_inch, int needles, int needles_per_inch,
                             const std::uint8_t* bytes) {
-  const int px = x_ * PrinterPage::kDotsPerInch / kXUnits;
+  const int px = x_ * kDotsPerInch / kXUnits;
   // A needle's dot is about as wide as the needles stand apart.
-  const int size = (PrinterPage::kDotsPerInch + needles_per_inch - 1) / needles_per_inch;
+  const int size = (kDotsPerInch + needles_per_inch - 1) / needles_per_inch;
   for (int k = 0; k < needles; ++k) {
     if (bytes[k / 8] & (0x80 >> (k % 8))) {
-      dot(px, y_ + k * PrinterPage::kDotsPerInch / needles_per_inch, size);
+      dot(px, y_ + k * kDotsPerInch / needles_per_inch, size);
     }
   }
   used_ = true;

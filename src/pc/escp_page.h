@@ -13,18 +13,16 @@
 #include <functional>
 #include <vector>
 
+#include "host/page_png.h"
 #include "pc/escp_parser.h"
 
 namespace pc {
 
-struct PrinterPage {
-  static constexpr int kDotsPerInch = 216;
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> dots;  // one byte a pixel, row by row; 1 = ink
-};
+using PrinterPage = host::PageImage;
 
 class EscpPage final : private EscpHandler {
  public:
+  static constexpr int kDotsPerInch = 216;
   static constexpr int kWidthInches10 = 85;  // 8.5 inches
   static constexpr int kDefaultLengthInches = 11;
   static constexpr int kMaxLengthInches = 22;

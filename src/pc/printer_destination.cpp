@@ -151,20 +151,16 @@ class PageImageDestination final : public PrinterDestination {
     std::snprintf(name, sizeof name, "%s%03d.png", kPagePrefix, number_ + 1);
     return name;
   }
-  void write(const PrinterPage& p) {
-    image_.width = p.width;
-    image_.height = p.height;
-    image_.dots_per_inch = PrinterPage::kDotsPerInch;
-    image_.dots = p.dots;
+  void write(const PrinterPage& page) {
     std::string error;
     if (path_.empty()) {
-      error = write_numbered();
+      error = write_numbered(page);
     } else {
       ++pages_;
       std::string name = path_;
       if (pages_ > 1)
         name = path_.substr(0, path_.size() - 4) + "-" + std::to_string(pages_) + ".png";
-      error = host::write_page_png(name, image_);
+      error = host::write_page_png(name, page);
     }
     if (!error.empty()) {
       std::fprintf(stderr, "sonovia: printer: %s\n", error.c_str());
@@ -172,7 +168,7 @@ class PageImageDestination final : public PrinterDestination {
     }
   }
   // The next free number; the file is made exclusively, so nothing is overwritten.
-  std::string write_numbered() {
+  std::string write_numbered(const PrinterPage& page) {
     for (int tries = 0; tries < 100000; ++tries) {
       const std::string name = next_name();
       ++number_;
@@ -184,7 +180,7 @@ class PageImageDestination final : public PrinterDestination {
         ::close(fd);
         return name + ": " + std::strerror(errno);
       }
-      std::string error = host::write_page_png(f, name, image_);
+      std::string error = host::write_page_png(f, name, page);
       if (std::fclose(f) != 0 && error.empty()) error = name + ": " + std::strerror(errno);
       return error;
     }
@@ -193,7 +189,6 @@ class PageImageDestination final : public PrinterDestination {
 
   std::string path_;
   EscpPage paper_;
-  host::PageImage image_;
   int number_ = 0;  // numbered pages: the last number tried
   int pages_ = 0;   // named pages: pages written
   bool failed_ = false;

@@ -187,7 +187,7 @@ host::PageImage read_page(const fs::path& p) {
 }
 
 bool ink(const host::PageImage& page, int x, int y) {
-  return page.dots[static_cast<std::size_t>(y) * page.width + x] != 0;
+  return page.ink(x, y);
 }
 
 TEST_F(PrinterTest, APageImageShowsTheDotsOfTheBitImage) {
