@@ -38,12 +38,26 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       pic_(bus_),
       vga_(bus_, *clock_, [this] { retrace_read(); }),
       audio_(config_, bus_, *clock_, config_.output == "host" ? host_->sound_output() : nullptr),
-      close_handler_([this] { exit(0); }) {
+      close_handler_([this] { exit(0); }),
+      dma_(bus_, memory_, [this] { service(); }),
+      digitizer_(make_digitizer_input(config_, *clock_, *host_)),
+      dsp_(bus_, *clock_, dma_, *digitizer_.adc, {[this] { service(); }, [this] { idle_wait(); }}),
+      printers_(config_.lpt) {
   attach(vga_);
   attach(keyboard_);
   attach(mouse_);
   attach(audio_.line_out());
   attach(dos_);
+  attach(*digitizer_.adc);
+  attach(dsp_);
+  const FarHeap::Arena arena = heap_.arena();
+  arena_in_memory_ = memory_.map(kArenaPhysicalBase, arena.base, arena.bytes);
+  // The loopback hears the line out: reading the input at a time renders the
+  // chip up to it first.
+  if (LoopbackInput* lb = digitizer_.loopback) {
+    audio_.line_out().add_sink(*lb);
+    lb->set_line_out([this](Nanos t) { audio_.line_out().render_to(t + 1); });
+  }
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
     std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");
@@ -53,6 +67,9 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
 }
 
 Machine::~Machine() {
+  // The line out plays out its last samples as it goes; the loopback, made
+  // after it, is gone by then.
+  if (LoopbackInput* lb = digitizer_.loopback) audio_.line_out().remove_sink(*lb);
   if (g_current == this) g_current = nullptr;
 }
 
@@ -159,6 +176,11 @@ void Machine::poll(bool found) {
     return;
   }
   // Nothing but polls since the last empty one: the program is idle.
+  idle_wait();
+  work_at_empty_poll_ = work_evidence();
+}
+
+void Machine::idle_wait() {
   const Nanos now = clock_->now();
   const Nanos next = next_event();
   if (clock_->real_time()) {
@@ -168,7 +190,6 @@ void Machine::poll(bool found) {
     clock_->wait_until(next);
   }
   service();
-  work_at_empty_poll_ = work_evidence();
 }
 
 void Machine::retrace_read() {

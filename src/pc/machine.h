@@ -15,14 +15,19 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/dos_services.h"
+#include "pc/digitizer_input.h"
+#include "pc/dma_controller.h"
 #include "pc/far_heap.h"
 #include "pc/graphics_device.h"
 #include "pc/machine_config.h"
 #include "pc/mouse_driver.h"
+#include "pc/physical_memory.h"
 #include "pc/pic.h"
 #include "pc/port_bus.h"
+#include "pc/printers.h"
 #include "pc/screen.h"
 #include "pc/service.h"
+#include "pc/sound_blaster_dsp.h"
 #include "pc/vga_status.h"
 
 namespace host {
@@ -66,6 +71,13 @@ class Machine {
   Audio& audio() { return audio_; }
   DosServices& dos() { return dos_; }
   Graphics& graphics() { return graphics_; }
+  PhysicalMemory& memory() { return memory_; }
+  DmaController& dma() { return dma_; }
+  SoundBlasterDsp& dsp() { return dsp_; }
+  AdcInput& adc() { return *digitizer_.adc; }
+  // The loopback input, to be fed by the line out; null with another input.
+  LoopbackInput* loopback() { return digitizer_.loopback; }
+  Printers& printers() { return printers_; }
 
   // Installs the input script (replacing any), its time counted from now;
   // events run as device time reaches them, and its end asks the program to
@@ -79,6 +91,9 @@ class Machine {
   // with nothing but polls since the previous one, idles until the next
   // scheduled event (a virtual clock jumps there).
   void poll(bool found);
+  // A wait that found nothing and that nothing but a scheduled event can end:
+  // a real host sleeps (at most 1 ms), a virtual clock jumps to the event.
+  void idle_wait();
   // Lets `ms` milliseconds pass, serving on the way.
   void delay(unsigned ms);
   // Lets device time reach `t`, serving on the way.
@@ -151,6 +166,14 @@ class Machine {
                      [this](bool visible, int x, int y) { set_pointer(visible, x, y); },
                      [this](int x, int y) { host_->warp_pointer(x, y); }};
   FarHeap heap_{config_.heap_bytes};
+  PhysicalMemory memory_;
+  // The far heap's arena starts at this physical address, on a 64 KiB page.
+  static constexpr std::uint32_t kArenaPhysicalBase = 0x10000;
+  PhysicalMemory::Registration arena_in_memory_;
+  DmaController dma_;
+  DigitizerInput digitizer_;
+  SoundBlasterDsp dsp_;
+  Printers printers_;
 };
 
 // The machine the classic free functions of this layer act on.

@@ -1,0 +1,87 @@
+#include "host/sdl_capture.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace host {
+
+namespace {
+
+// A wait for sound gives up after this long: the device has stopped.
+constexpr auto kWaitLimit = std::chrono::milliseconds(500);
+
+class SdlCapture final : public SoundInput {
+ public:
+  SdlCapture() = default;
+  SdlCapture(const SdlCapture&) = delete;
+  SdlCapture& operator=(const SdlCapture&) = delete;
+  ~SdlCapture() override {
+    if (device_) SDL_CloseAudioDevice(device_);  // stops the callback first
+    if (stream_) SDL_FreeAudioStream(stream_);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    initialised_ = true;
+    if (SDL_GetNumAudioDevices(1) <= 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &SdlCapture::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device_ == 0) return false;
+    stream_ =
+        SDL_NewAudioStream(have.format, have.channels, have.freq, AUDIO_S16SYS, 1, kSampleRate);
+    if (!stream_) return false;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  std::size_t take(std::int16_t* samples, std::size_t count) override {
+    std::lock_guard lock(mutex_);
+    const int got = SDL_AudioStreamGet(stream_, samples, static_cast<int>(count * 2));
+    return got > 0 ? static_cast<std::size_t>(got) / 2 : 0;
+  }
+
+  bool wait() override {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, kWaitLimit, [this] {
+      return failed_ || SDL_AudioStreamAvailable(stream_) >= 2;
+    }) && !failed_;
+  }
+
+ private:
+  static void callback(void* self, Uint8* data, int length) {
+    auto* me = static_cast<SdlCapture*>(self);
+    {
+      std::lock_guard lock(me->mutex_);
+      if (SDL_AudioStreamPut(me->stream_, data, length) != 0) me->failed_ = true;
+    }
+    me->arrived_.notify_one();
+  }
+
+  bool initialised_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioStream* stream_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundInput> open_sdl_capture() {
+  auto capture = std::make_unique<SdlCapture>();
+  if (!capture->open()) return nullptr;
+  return capture;
+}
+
+}  // namespace host

@@ -1,0 +1,23 @@
+// Chooses the digitizer's input from the command line (--input, --dut).
+#pragma once
+
+#include <memory>
+
+#include "host/host.h"
+#include "pc/adc_input.h"
+#include "pc/clock.h"
+#include "pc/loopback_input.h"
+#include "pc/machine_config.h"
+
+namespace pc {
+
+struct DigitizerInput {
+  std::unique_ptr<AdcInput> adc;
+  LoopbackInput* loopback = nullptr;  // the same input when it is the loopback
+};
+
+// Throws ConfigError naming the option and the reason when the input cannot
+// be had: a bad chain, an unreadable WAV file, no sound input device.
+DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, host::Host& host);
+
+}  // namespace pc

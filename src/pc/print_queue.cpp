@@ -1,0 +1,96 @@
+#include "pc/print_queue.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace pc {
+
+bool valid_queue_name(const std::string& queue) {
+  if (queue.empty() || queue.size() > 127 || queue[0] == '-') return false;
+  for (char c : queue) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '.' || c == '@' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/bin:/bin";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    const std::string candidate =
+        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+PrintJob::PrintJob(const std::string& queue) {
+  // A socket rather than a pipe: a send that finds the reader gone fails
+  // instead of raising SIGPIPE.
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  shutdown(ends[0], SHUT_RD);
+  shutdown(ends[1], SHUT_WR);
+  std::string program = "lp", option = "-d", name = queue;
+  char* const argv[] = {program.data(), option.data(), name.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The child: the job on its standard input, its messages to our
+    // standard error (our standard output belongs to the program).
+    dup2(ends[1], STDIN_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  ::close(ends[1]);
+  if (pid < 0) {
+    ::close(ends[0]);
+    return;
+  }
+  socket_ = ends[0];
+  pid_ = pid;
+}
+
+PrintJob::~PrintJob() {
+  close();
+}
+
+bool PrintJob::write(const unsigned char* bytes, std::size_t count) {
+  if (socket_ < 0) return false;
+  while (count > 0) {
+    const ssize_t n = send(socket_, bytes, count, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int PrintJob::close() {
+  if (socket_ >= 0) {
+    ::close(socket_);
+    socket_ = -1;
+  }
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  pid_t r = 0;
+  while ((r = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (r < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace pc

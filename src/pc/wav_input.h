@@ -1,0 +1,24 @@
+// The digitizer input from a WAV file (--input FILE.wav): the file's sound
+// starts at device time 0, resampled to the line out's rate by linear
+// interpolation; after its end the input is silent.
+#pragma once
+
+#include "pc/adc_input.h"
+#include "pc/wav_reader.h"
+
+namespace pc {
+
+class WavInput final : public AdcInput {
+ public:
+  explicit WavInput(WavSound sound) : sound_(std::move(sound)) {}
+
+  std::uint8_t sample(Nanos t) override { return adc_code(value_at(sample_index_at(t)) / 256.0); }
+
+  // The file's sound at line-out sample n, in 16-bit units.
+  double value_at(std::int64_t n) const;
+
+ private:
+  WavSound sound_;
+};
+
+}  // namespace pc

@@ -1,0 +1,324 @@
+// The digitizer's other inputs: WAV files (formats, resampling, silence
+// after the end, refusals) and the host's sound input (waiting for the sample
+// of a conversion's time, giving up when the device stops).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pc/host_input.h"
+#include "pc/machine.h"
+#include "pc/wav_input.h"
+#include "pc/wav_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, unsigned v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void put32(Bytes& b, std::uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+void put_id(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+}
+
+struct WavFormat {
+  unsigned format = 1, channels = 1, rate = pc::kLineOutRate, bits = 16;
+};
+
+// A WAV file of `data` (already in the file's sample layout).
+Bytes wav(const WavFormat& s, const Bytes& data) {
+  Bytes b;
+  put_id(b, "RIFF");
+  put32(b, static_cast<std::uint32_t>(36 + data.size()));
+  put_id(b, "WAVE");
+  put_id(b, "fmt ");
+  put32(b, 16);
+  put16(b, s.format);
+  put16(b, s.channels);
+  put32(b, s.rate);
+  put32(b, s.rate * s.channels * s.bits / 8);
+  put16(b, s.channels * s.bits / 8);
+  put16(b, s.bits);
+  put_id(b, "data");
+  put32(b, static_cast<std::uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+Bytes pcm16(std::initializer_list<int> samples) {
+  Bytes b;
+  for (int s : samples) put16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(s)));
+  return b;
+}
+
+pc::WavSound parsed(const Bytes& bytes) {
+  pc::WavSound sound;
+  EXPECT_EQ(pc::parse_wav(bytes, sound), "");
+  return sound;
+}
+
+TEST(WavReaderTest, FormatsBecomeMono16Bit) {
+  pc::WavSound s8 = parsed(wav({1, 1, 8000, 8}, {0x00, 0x80, 0xFF}));
+  EXPECT_EQ(s8.rate_hz, 8000);
+  EXPECT_EQ(s8.samples, (std::vector<std::int16_t>{-32768, 0, 32512}));
+
+  pc::WavSound stereo = parsed(wav({1, 2, 44100, 16}, pcm16({1000, 3000, -32768, -32768})));
+  EXPECT_EQ(stereo.samples, (std::vector<std::int16_t>{2000, -32768}));
+
+  pc::WavSound stereo8 = parsed(wav({1, 2, 11025, 8}, {0x90, 0x70, 0xFF, 0xFF}));
+  EXPECT_EQ(stereo8.samples, (std::vector<std::int16_t>{0, 32512}));
+}
+
+TEST(WavReaderTest, OtherChunksAnOddPadAndATruncatedDataChunkAreTaken) {
+  Bytes b;
+  put_id(b, "RIFF");
+  put32(b, 0);  // a wrong RIFF size is common and harmless
+  put_id(b, "WAVE");
+  put_id(b, "LIST");
+  put32(b, 3);
+  b.insert(b.end(), {'a', 'b', 'c', 0});  // odd size, one pad byte
+  Bytes body = wav({1, 1, 22050, 16}, pcm16({100, 200, 300}));
+  b.insert(b.end(), body.begin() + 12, body.end() - 1);  // the last byte cut off
+  const pc::WavSound s = parsed(b);
+  EXPECT_EQ(s.rate_hz, 22050);
+  EXPECT_EQ(s.samples, (std::vector<std::int16_t>{100, 200})) << "whole frames only";
+}
+
+TEST(WavReaderTest, ExtensiblePcmIsTaken) {
+  Bytes b;
+  put_id(b, "RIFF");
+  put32(b, 0);
+  put_id(b, "WAVE");
+  put_id(b, "fmt ");
+  put32(b, 40);
+  put16(b, 0xFFFE);
+  put16(b, 1);
+  put32(b, 48000);
+  put32(b, 96000);
+  put16(b, 2);
+  put16(b, 16);
+  put16(b, 22);  // extension size
+  put16(b, 16);  // valid bits
+  put32(b, 4);   // channel mask
+  put16(b, 1);   // sub-format: PCM, then the rest of the GUID
+  b.insert(b.end(), 14, 0);
+  put_id(b, "data");
+  put32(b, 2);
+  put16(b, 1234);
+  EXPECT_EQ(parsed(b).samples, (std::vector<std::int16_t>{1234}));
+}
+
+TEST(WavReaderTest, BadFilesAreRefusedWithTheReason) {
+  struct Case {
+    Bytes bytes;
+    const char* reason;
+  };
+  Bytes no_data = wav({}, {});
+  no_data.resize(36);
+  const Case cases[] = {
+      {{}, "not a RIFF WAVE file"},
+      {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a RIFF WAVE file"},
+      {wav({3, 1, 48000, 32}, Bytes(8)), "not PCM (format 3)"},
+      {wav({1, 3, 48000, 16}, Bytes(6)), "3 channels"},
+      {wav({1, 0, 48000, 16}, Bytes(6)), "0 channels"},
+      {wav({1, 1, 48000, 24}, Bytes(6)), "24-bit samples"},
+      {wav({1, 1, 0, 16}, Bytes(6)), "sample rate 0 Hz"},
+      {wav({1, 1, 2000000, 16}, Bytes(6)), "sample rate 2000000 Hz"},
+      {no_data, "no data chunk"},
+      {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no format chunk"},
+  };
+  for (const Case& c : cases) {
+    pc::WavSound s;
+    const std::string error = pc::parse_wav(c.bytes, s);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.reason << " -> " << error;
+  }
+}
+
+TEST(WavInputTest, ResampledByLinearInterpolationThenSilence) {
+  // Half the line out's rate: every other output sample lies half way.
+  pc::WavSound sound;
+  sound.rate_hz = pc::kLineOutRate / 2;
+  sound.samples = {0, 2560, -2560};
+  pc::WavInput in(std::move(sound));
+  const double expected[] = {0, 1280, 2560, 0, -2560, -2560, 0, 0};
+  for (int n = 0; n < 8; ++n) EXPECT_DOUBLE_EQ(in.value_at(n), expected[n]) << n;
+  // 2560 is 10 converter steps above zero.
+  const pc::Nanos sample2 = 2 * pc::kSecond / pc::kLineOutRate + 1;
+  EXPECT_EQ(in.sample(sample2), 138);
+  EXPECT_EQ(in.sample(pc::kSecond), 0x80);
+}
+
+TEST(WavInputTest, AnyRateLandsOnTheLineOutsClock) {
+  // A 1000 Hz file's sample k plays at k ms whatever the rate.
+  pc::WavSound sound;
+  sound.rate_hz = 1000;
+  for (int k = 0; k < 100; ++k) sound.samples.push_back(static_cast<std::int16_t>(k * 256));
+  pc::WavInput in(std::move(sound));
+  for (int k = 0; k < 100; k += 7) {
+    EXPECT_EQ(in.sample(k * pc::kMillisecond + 10 * pc::kMicrosecond), 128 + k) << k;
+  }
+}
+
+class WavFileTest : public ::testing::Test {
+ protected:
+  fs::path file(const std::string& name, const Bytes& bytes) {
+    const fs::path p = fs::temp_directory_path() / ("sonovia-" + std::to_string(getpid()) + name);
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    made_.push_back(p);
+    return p;
+  }
+  void TearDown() override {
+    for (const auto& p : made_) fs::remove(p);
+  }
+  std::vector<fs::path> made_;
+};
+
+TEST_F(WavFileTest, TheMachineReadsTheFileThroughTheDsp) {
+  Bytes data;
+  for (int i = 0; i < 2000; ++i) data.push_back(static_cast<std::uint8_t>(i % 256));
+  pc::MachineConfig config;
+  config.input = file("in.wav", wav({1, 1, pc::kLineOutRate, 8}, data)).string();
+  pc::Machine m(config);
+  pc::CurrentMachine cm(m);
+  // An 8-bit file at the line out's rate reads back byte for byte.
+  for (int i = 0; i < 20; ++i) {
+    const pc::Nanos t = m.clock().now();
+    EXPECT_EQ(m.adc().sample(t), data[static_cast<std::size_t>(pc::sample_index_at(t))]);
+    m.clock().spend(37 * pc::kMicrosecond);
+  }
+}
+
+TEST_F(WavFileTest, AnUnreadableOrBadFileIsRefusedAtStart) {
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent/x.wav", "No such file"},
+      {file("bad.wav", wav({1, 1, 48000, 24}, Bytes(6))).string(), "24-bit samples"},
+  };
+  for (const Case& c : cases) {
+    pc::MachineConfig config;
+    config.input = c.path;
+    try {
+      pc::Machine m(config);
+      ADD_FAILURE() << c.path << " was taken";
+    } catch (const pc::ConfigError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("--input " + c.path), std::string::npos) << what;
+      EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+    }
+  }
+}
+
+// A capture device under the test's control: each wait delivers the next
+// queued block, as the sound callback would.
+class FakeCapture final : public host::SoundInput {
+ public:
+  std::size_t take(std::int16_t* samples, std::size_t count) override {
+    const std::size_t n = std::min(count, ready.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      samples[i] = ready.front();
+      ready.pop_front();
+    }
+    return n;
+  }
+  bool wait() override {
+    ++waits;
+    if (blocks.empty()) return false;
+    ready.insert(ready.end(), blocks.front().begin(), blocks.front().end());
+    blocks.pop_front();
+    return true;
+  }
+  std::deque<std::int16_t> ready;
+  std::deque<std::vector<std::int16_t>> blocks;
+  int waits = 0;
+};
+
+TEST(HostInputTest, AConversionWaitsForTheSampleOfItsTime) {
+  pc::VirtualClock clock;
+  auto capture = std::make_unique<FakeCapture>();
+  FakeCapture& fake = *capture;
+  // 1000 samples of 2560 (10 steps above zero), then 1000 of -2560.
+  fake.blocks.push_back(std::vector<std::int16_t>(1000, 2560));
+  fake.blocks.push_back(std::vector<std::int16_t>(1000, -2560));
+  pc::HostInput in(std::move(capture), clock);
+
+  EXPECT_EQ(in.sample(clock.now()), 138);
+  EXPECT_EQ(fake.waits, 1) << "the first sound had to arrive";
+  // The newest of the first block stands kSlack ahead of the clock: a
+  // conversion soon after needs no more.
+  clock.spend(pc::HostInput::kSlack - pc::kMillisecond);
+  EXPECT_EQ(in.sample(clock.now()), 138);
+  EXPECT_EQ(fake.waits, 1);
+  // Past it, the next block must come first.
+  clock.spend(5 * pc::kMillisecond);
+  EXPECT_EQ(in.sample(clock.now()), 118);
+  EXPECT_EQ(fake.waits, 2);
+}
+
+TEST(HostInputTest, ClocksThatDriftApartNeverMakeConversionsWait) {
+  // 1000 samples (20.1 ms of sound) arrive every `period` of device time:
+  // a sound card slower, then faster, than the clock.
+  for (const pc::Nanos period : {25 * pc::kMillisecond, 15 * pc::kMillisecond}) {
+    pc::VirtualClock clock;
+    auto capture = std::make_unique<FakeCapture>();
+    FakeCapture& fake = *capture;
+    pc::HostInput in(std::move(capture), clock);
+    for (int i = 0; i < 500; ++i) {
+      fake.ready.insert(fake.ready.end(), 1000, 2560);
+      in.serve(clock.now());
+      EXPECT_EQ(in.sample(clock.now()), 138);
+      EXPECT_GE(in.lead(clock.now()), 0) << i;
+      EXPECT_LE(in.lead(clock.now()), pc::HostInput::kMaxLead) << i;
+      clock.spend(period);
+    }
+    EXPECT_EQ(fake.waits, 0) << period;
+  }
+}
+
+TEST(HostInputTest, AStoppedDeviceGivesSilenceWithoutHanging) {
+  pc::VirtualClock clock;
+  auto capture = std::make_unique<FakeCapture>();
+  FakeCapture& fake = *capture;
+  fake.blocks.push_back(std::vector<std::int16_t>(100, 5120));
+  pc::HostInput in(std::move(capture), clock);
+  EXPECT_EQ(in.sample(clock.now()), 148);
+  clock.spend(pc::kSecond);
+  EXPECT_EQ(in.sample(clock.now()), 0x80);
+  const int waits = fake.waits;
+  EXPECT_EQ(in.sample(clock.now() + pc::kSecond), 0x80);
+  EXPECT_EQ(fake.waits, waits) << "a stopped device is not waited for again";
+}
+
+TEST(HostInputTest, ServingTakesTheCaptureSoItNeverPilesUp) {
+  pc::VirtualClock clock;
+  auto capture = std::make_unique<FakeCapture>();
+  FakeCapture& fake = *capture;
+  pc::HostInput in(std::move(capture), clock);
+  fake.ready.assign(300000, 0);
+  in.serve(clock.now());
+  EXPECT_TRUE(fake.ready.empty());
+}
+
+TEST(HostInputTest, AHeadlessMachineHasNoHostInput) {
+  pc::MachineConfig config;
+  config.input = "host";
+  EXPECT_THROW(pc::Machine m(config), pc::ConfigError);
+}
+
+}  // namespace
