@@ -148,14 +148,12 @@ TEST_F(FillsTest, PatternFloodFillsEndEvenWhenThePatternHoldsTheBorderColour) {
     rectangle(100, 100, 200, 180);
     setfillstyle(c.style, c.colour);
     floodfill(150, 140, c.border);
-    int expected_set = 0;
     for (const PatternCase& p : kPatterns) {
       if (p.style != c.style) continue;
       for (int y = 101; y <= 179; ++y)
         for (int x = 101; x <= 199; ++x) {
           const bool set = (p.rows[y % 8] >> (7 - x % 8)) & 1;
           ASSERT_EQ(at(x, y), set ? c.colour : 0) << x << "," << y;
-          expected_set += set;
         }
     }
     EXPECT_EQ(at(99, 140), 0);
