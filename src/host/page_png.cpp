@@ -2,21 +2,14 @@
 
 #include <png.h>
 
+#include "host/file.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 namespace host {
-
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-}  // namespace
 
 std::string write_page_png(std::FILE* file, const std::string& name, const PageImage& page) {
   if (page.width <= 0 || page.height <= 0 ||

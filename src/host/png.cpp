@@ -2,21 +2,14 @@
 
 #include <png.h>
 
+#include "host/file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace host {
-
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-}  // namespace
 
 std::string write_png(const std::string& path, const pc::ComposedFrame& frame) {
   File file(std::fopen(path.c_str(), "wb"));

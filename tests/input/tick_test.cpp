@@ -3,6 +3,8 @@
 // exit, and Ctrl-C swallowed.
 #include <gtest/gtest.h>
 
+#include "breaking_host.h"
+
 #include "input/tick.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -161,18 +163,7 @@ TEST_F(TickTest, BreakList) {
   EXPECT_EQ(input::__cbrk(), 1);
 }
 
-// One Ctrl-C at the first look for input.
-class BreakingHost final : public host::Host {
- public:
-  bool real_time() const override { return false; }
-  void pump(std::vector<host::Event>& out) override {
-    if (pending) out.emplace_back(std::in_place_type<host::BreakRequest>);
-    pending = false;
-  }
-  void present(const host::Presentation&) override {}
-  void warp_pointer(int, int) override {}
-  bool pending = true;
-};
+using testing_support::BreakingHost;
 
 TEST(TickBreak, CtrlCNeverEndsTheProgramOnceInstalled) {
   pc::Machine m({}, std::make_unique<BreakingHost>());

@@ -2,6 +2,8 @@
 // byte, break checking and Ctrl-C through vector 23h.
 #include <gtest/gtest.h>
 
+#include "breaking_host.h"
+
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/process.h"
@@ -13,18 +15,7 @@ void count_tick() {
   ++ticks;
 }
 
-// A host whose only input is one Ctrl-C at the first look.
-class BreakingHost final : public host::Host {
- public:
-  bool real_time() const override { return false; }
-  void pump(std::vector<host::Event>& out) override {
-    if (pending) out.emplace_back(std::in_place_type<host::BreakRequest>);
-    pending = false;
-  }
-  void present(const host::Presentation&) override {}
-  void warp_pointer(int, int) override {}
-  bool pending = true;
-};
+using testing_support::BreakingHost;
 
 class DosTest : public ::testing::Test {
  protected:

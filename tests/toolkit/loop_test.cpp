@@ -49,12 +49,7 @@ class Loop : public test::Toolkit {
   explicit Loop(std::size_t heap = 8u << 20) : Toolkit(true, heap) { calls.clear(); }
 
   Xv_opaque make(int x, int y, int dx, int dy, const char* label) {
-    Xv_opaque f = xv_create(frame);
-    f->x = x;
-    f->y = y;
-    f->dx = dx;
-    f->dy = dy;
-    std::strcpy(f->xv_label, label);
+    Xv_opaque f = frame_at(x, y, dx, dy, label);
     f->event_handler = record_event;
     return f;
   }

@@ -13,13 +13,7 @@ using namespace toolkit;
 class Stack : public test::Toolkit {
  protected:
   Xv_opaque make(int x, int y, int dx, int dy, const char* label = "") {
-    Xv_opaque f = xv_create(frame);
-    f->x = x;
-    f->y = y;
-    f->dx = dx;
-    f->dy = dy;
-    std::strcpy(f->xv_label, label);
-    return f;
+    return frame_at(x, y, dx, dy, label);
   }
   // The ring from the bottom up.
   std::vector<Xv_opaque> ring() {
@@ -190,14 +184,8 @@ class Shortage : public test::Toolkit {
 
 TEST_F(Shortage, RefusalsBeepAndChangeNothing) {
   // Two large overlapping frames: the second needs a 120 KB picture.
-  Xv_opaque a = xv_create(frame);
-  a->dx = 600;
-  a->dy = 400;
-  Xv_opaque b = xv_create(frame);
-  b->x = 20;
-  b->y = 20;
-  b->dx = 600;
-  b->dy = 400;
+  Xv_opaque a = frame_at(0, 0, 600, 400);
+  Xv_opaque b = frame_at(20, 20, 600, 400);
   open_window(a);
   ASSERT_EQ(xv_ok, 1);
   const auto before = screen();
@@ -228,14 +216,8 @@ class ShortRaise : public test::Toolkit {
 TEST_F(ShortRaise, RaisingWithoutRoomForThePicturesIsRefused) {
   // Each 400 x 300 frame's picture takes about 60 KB: the second opening fits,
   // raising the first would need another 60 KB.
-  Xv_opaque a = xv_create(frame);
-  a->dx = 400;
-  a->dy = 300;
-  Xv_opaque b = xv_create(frame);
-  b->x = 100;
-  b->y = 100;
-  b->dx = 400;
-  b->dy = 300;
+  Xv_opaque a = frame_at(0, 0, 400, 300);
+  Xv_opaque b = frame_at(100, 100, 400, 300);
   open_window(a);
   open_window(b);
   ASSERT_EQ(xv_ok, 1);

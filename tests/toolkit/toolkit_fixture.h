@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "host/event.h"
@@ -26,6 +27,17 @@ class Toolkit : public ::testing::Test {
       : machine(config(mouse, heap)), current(machine) {
     toolkit::restart_toolkit();
     toolkit::xv_init(0, 9);
+  }
+
+  // A closed frame at (x, y) with extents dx, dy.
+  toolkit::Xv_opaque frame_at(int x, int y, int dx, int dy, const char* label = "") {
+    toolkit::Xv_opaque f = toolkit::xv_create(toolkit::frame);
+    f->x = x;
+    f->y = y;
+    f->dx = dx;
+    f->dy = dy;
+    std::snprintf(f->xv_label, sizeof f->xv_label, "%s", label);
+    return f;
   }
 
   std::vector<std::uint8_t> screen() {
