@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<host::Script> script;
   if (!cl.config.script.empty() && !(script = load_script(cl.config.script))) return 2;
+  // Headless, nothing but a script can ever reach the program: without one it
+  // ends at once, as at the end of an empty script, instead of running
+  // through virtual time for ever.
+  if (!script && cl.config.headless) {
+    std::istringstream empty;
+    script = std::make_unique<host::Script>(host::Script::parse(empty));
+  }
 
   pc::MachineConfig config = cl.config;
   config.signals = true;

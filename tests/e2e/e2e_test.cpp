@@ -175,3 +175,15 @@ TEST(CommandLine, NoDisplayPointsAtHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, HeadlessWithoutAScriptEndsAtOnce) {
+  e2e::RunOptions options;
+  options.timeout = std::chrono::milliseconds(20'000);
+  const e2e::RunResult r = e2e::run({"--headless"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
