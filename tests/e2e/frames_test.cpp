@@ -109,62 +109,28 @@ TEST_F(Frames, DragsMoveOrResizeTheFrontFrame) {
     Kind kind;
     Rect result;
   };
+  // clang-format off
   const Case cases[] = {
       {"graph window by its title, 100 down",
-       true,
-       {300, 10},
-       {300, 110},
-       Kind::Move,
-       {0, 100, 639, 335}},
+       true, {300, 10}, {300, 110}, Kind::Move, {0, 100, 639, 335}},
       {"graph window past the bottom edge stops there",
-       true,
-       {300, 10},
-       {300, 400},
-       Kind::Move,
-       {0, 144, 639, 335}},
+       true, {300, 10}, {300, 400}, Kind::Move, {0, 144, 639, 335}},
       {"graph window past the top left corner stays",
-       true,
-       {300, 10},
-       {100, 0},
-       Kind::Move,
-       kGraphFrame},
+       true, {300, 10}, {100, 0}, Kind::Move, kGraphFrame},
       {"graph window pressed and released in place",
-       true,
-       {300, 10},
-       {300, 10},
-       Kind::Move,
-       kGraphFrame},
+       true, {300, 10}, {300, 10}, Kind::Move, kGraphFrame},
       {"graph window by its corner inwards: its minimum",
-       true,
-       {635, 331},
-       {535, 231},
-       Kind::Resize,
-       kGraphFrame},
+       true, {635, 331}, {535, 231}, Kind::Resize, kGraphFrame},
       {"graph window by its corner, 100 down",
-       true,
-       {635, 331},
-       {635, 431},
-       Kind::Resize,
-       {0, 0, 639, 435}},
+       true, {635, 331}, {635, 431}, Kind::Resize, {0, 0, 639, 435}},
       {"main frame by its title, 100 down",
-       false,
-       {300, 10},
-       {300, 110},
-       Kind::Move,
-       {0, 100, 639, 250}},
+       false, {300, 10}, {300, 110}, Kind::Move, {0, 100, 639, 250}},
       {"main frame by its corner inwards",
-       false,
-       {630, 241},
-       {330, 141},
-       Kind::Resize,
-       {0, 0, 339, 150}},
+       false, {630, 241}, {330, 141}, Kind::Resize, {0, 0, 339, 150}},
       {"main frame 10 px from its corner is moved, not resized",
-       false,
-       {629, 245},
-       {629, 265},
-       Kind::Move,
-       {0, 20, 639, 250}},
+       false, {629, 245}, {629, 265}, Kind::Move, {0, 20, 639, 250}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e2e::ScriptRun run(kAfterTitle + (c.graph_open ? kOpenGraph : "") + "shot start.png\n" +
@@ -200,6 +166,7 @@ TEST_F(Frames, DragsMoveOrResizeTheFrontFrame) {
 
 TEST_F(Frames, ResizedGraphWindowStretchesItsCanvas) {
   e2e::ScriptRun run(kAfterTitle + kOpenGraph + drag({635, 331}, {635, 431}) + "shot end.png\n");
+  EXPECT_EQ(run.result().status, 0) << run.result().err;
   const pc::ComposedFrame& end = run.shot("end.png");
   // The canvas fills the client area: white down to its black edge above
   // the client area's bottom, 5 px inside the frame's.
