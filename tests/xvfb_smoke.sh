@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real window under a private Xvfb, driven by real X input: the title
-# screen shows in the window, the window follows the graphics mode, and
-# Alt-X ends the program with status 0.
+# screen shows in the window, the window follows the graphics mode, F9 and
+# Escape open and close the graph window, the host draws the mouse driver's
+# arrow where the X pointer is, the X mouse drags the main frame by its
+# title bar, and Alt-X ends the program with status 0.
 # Usage: xvfb_smoke.sh path/to/sonovia
 set -uo pipefail
 exe=$(realpath "$1")
@@ -117,6 +119,114 @@ read -r w h header < <(shoot "$wid" "$work/graphics.ppm") || fail "no screenshot
 [ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 480 * scale )) ] ||
   fail "graphics shot is ${w}x${h}"
 echo "graphics screen shown"
+
+# From here on the screen is read in its own pixels: screen pixel (x, y) is
+# the middle of its scale x scale block in the window shot.
+shot_now() { read -r w h header < <(shoot "$wid" "$work/now.ppm"); }
+# "r g b" of the screen pixels x0..x1 on screen line y, one a line.
+line() {  # y x0 x1
+  pixels "$work/now.ppm" "$header" "$w" "$(at "$1")" "$(at "$2")" "$(at "$3")" |
+    awk -v s="$scale" '(NR - 1) % s == 0'
+}
+colour() { line "$2" "$1" "$1"; }  # x y
+# How many white screen pixels the rectangle x0..x1, y0..y1 holds.
+white_in() {  # x0 x1 y0 y1
+  local y n=0
+  for y in $(seq "$3" "$4"); do
+    n=$(( n + $(line "$y" "$1" "$2" | grep -c '^255 255 255$') ))
+  done
+  echo "$n"
+}
+# Whether x0..x1 on line y show the background: heavy cross-hatch, cyan on black.
+background_line() {  # y x0 x1
+  line "$1" "$2" "$3" | awk -v y="$1" -v x0="$2" '
+    BEGIN { split("129 66 36 24 24 36 66 129", rows, " ") }
+    { x = x0 + NR - 1
+      set = int(rows[y % 8 + 1] / 2 ^ (7 - x % 8)) % 2
+      if ($0 != (set ? "0 170 170" : "0 0 0")) bad++ }
+    END { exit bad > 0 }'
+}
+# Retakes the window's shot until the check passes; fails after 5 s.
+await() {  # description check...
+  local what=$1 deadline=$(( $(now_ms) + 5000 ))
+  shift
+  until shot_now && "$@"; do
+    [ "$(now_ms)" -lt "$deadline" ] || { cp "$work/now.ppm" "$work/failed.ppm" 2>/dev/null; fail "$what"; }
+    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended while waiting for: $what"
+    sleep 0.1
+  done
+}
+
+green="0 170 0"
+# The main frame at the top, titled "Sonovia 1.43" (its text from x 263), the
+# background below it.
+main_frame_shown() {
+  [ "$(colour 20 11)" = "$green" ] && [ "$(colour 620 11)" = "$green" ] &&
+    [ "$(white_in 263 298 8 15)" -gt 20 ] && background_line 300 0 639
+}
+# The graph window over it: its title "Graph" alone on the bar (x 299 to 338),
+# its white canvas down to line 330.
+graph_window_shown() {
+  [ "$(colour 20 11)" = "$green" ] && [ "$(white_in 263 298 8 15)" -eq 0 ] &&
+    [ "$(white_in 299 338 8 15)" -gt 20 ] && [ "$(colour 320 300)" = "255 255 255" ] &&
+    background_line 340 0 639
+}
+await "the main frame over the hatched background" main_frame_shown
+echo "main frame shown"
+
+timeout 5 xdotool key --window "$wid" F9
+await "the graph window after F9" graph_window_shown
+echo "F9 opened the graph window"
+timeout 5 xdotool key --window "$wid" Escape
+await "the main frame again after Escape" main_frame_shown
+echo "Escape closed it"
+
+# The mouse driver's arrow, drawn by the host over the screen with its hot
+# spot top left: X its black outline, . its white inside, the rest what lies
+# beneath (here the background).
+arrow=(
+  "X          " "XX         " "X.X        " "X..X       " "X...X      " "X....X     "
+  "X.....X    " "X......X   " "X.......X  " "X........X " "X.....XXXXX" "X..X..X    "
+  "X.X X..X   " "XX  X..X   " "X    X..X  " "     X..X  " "      X..X " "      X..X "
+  "       XX  "
+)
+arrow_at() {  # x y
+  local row col got want
+  for row in "${!arrow[@]}"; do
+    mapfile -t got < <(line $(( $2 + row )) "$1" $(( $1 + 10 )))
+    for col in $(seq 0 10); do
+      case "${arrow[$row]:$col:1}" in
+        X) want="0 0 0" ;;
+        .) want="255 255 255" ;;
+        *) continue ;;
+      esac
+      [ "${got[$col]}" = "$want" ] || return 1
+    done
+    background_line $(( $2 + row )) $(( $1 + 11 )) $(( $1 + 20 )) || return 1
+  done
+}
+[ "$(white_in 400 410 400 418)" -eq 0 ] || fail "white at (400, 400) before the pointer came"
+timeout 5 xdotool mousemove --window "$wid" "$(at 400)" "$(at 400)"
+await "the driver's arrow at (400, 400) where the X pointer is" arrow_at 400 400
+echo "the driver's arrow follows the X pointer"
+
+# Drag the main frame's title bar 100 px down with the X mouse.
+moved_down() {
+  [ "$(colour 20 111)" = "$green" ] && [ "$(white_in 263 298 108 115)" -gt 20 ] &&
+    background_line 11 0 639 && background_line 50 0 639 &&
+    [ "$(colour 20 349)" = "170 170 170" ] && background_line 351 0 639
+}
+timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at 10)"
+sleep 0.2
+timeout 5 xdotool mousedown 1
+sleep 0.2
+timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at 60)"
+sleep 0.1
+timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at 110)"
+sleep 0.2
+timeout 5 xdotool mouseup 1
+await "the main frame 100 px lower after the drag" moved_down
+echo "the X mouse dragged the main frame 100 px down"
 
 # Alt-X, a real key event to the window, ends the program with status 0.
 # xdotool may complain that the window is gone before it sent the releases.
