@@ -50,6 +50,8 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
   attach(dos_);
   attach(*digitizer_.adc);
   attach(dsp_);
+  attach(overflow_beep_);
+  keyboard_.set_overflow_beep([this](unsigned hz, unsigned ms) { overflow_beep_.start(hz, ms); });
   const FarHeap::Arena arena = heap_.arena();
   arena_in_memory_ = memory_.map(kArenaPhysicalBase, arena.base, arena.bytes);
   // The loopback hears the line out: reading the input at a time renders the

@@ -14,9 +14,9 @@
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/console.h"
-#include "pc/dos_services.h"
 #include "pc/digitizer_input.h"
 #include "pc/dma_controller.h"
+#include "pc/dos_services.h"
 #include "pc/far_heap.h"
 #include "pc/graphics_device.h"
 #include "pc/machine_config.h"
@@ -28,6 +28,7 @@
 #include "pc/screen.h"
 #include "pc/service.h"
 #include "pc/sound_blaster_dsp.h"
+#include "pc/speaker_beep.h"
 #include "pc/vga_status.h"
 
 namespace host {
@@ -174,6 +175,7 @@ class Machine {
   DigitizerInput digitizer_;
   SoundBlasterDsp dsp_;
   Printers printers_;
+  SpeakerBeep overflow_beep_{audio_.line_out(), *clock_};
 };
 
 // The machine the classic free functions of this layer act on.

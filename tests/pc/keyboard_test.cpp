@@ -11,6 +11,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/process.h"
+#include "pc/sample_sink.h"
 
 namespace {
 
@@ -190,6 +191,34 @@ TEST_F(KeyboardTest, UnknownFunctionsAndInterruptsLeaveTheRegisters) {
   EXPECT_EQ(r.r_ax, 0x0100);
   EXPECT_EQ(r.r_flags, 0x40);
   EXPECT_EQ(m.keyboard().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+struct Samples final : pc::SampleSink {
+  void consume(std::int64_t, const std::int16_t* p, std::size_t n) override {
+    s.insert(s.end(), p, p + n);
+  }
+  std::vector<std::int16_t> s;
+};
+
+TEST(MachineKeyboard, AFullBufferBeepsOnTheSpeakerAndGoesQuietAgain) {
+  pc::Machine m;
+  pc::CurrentMachine cm(m);
+  Samples out;
+  m.audio().line_out().add_sink(out);
+  for (int i = 0; i < 16; ++i) m.keyboard().on_event(key("a"));
+  pc::delay(100);
+  const auto at_ms = [](int ms) { return static_cast<std::size_t>(ms * pc::kLineOutRate / 1000); };
+  ASSERT_GE(out.s.size(), at_ms(100));
+  int sounding = 0, after = 0;
+  for (std::size_t i = 0; i < at_ms(50); ++i) sounding += out.s[i] != 0;
+  for (std::size_t i = at_ms(51); i < at_ms(100); ++i) after += out.s[i] != 0;
+  EXPECT_GT(sounding, static_cast<int>(at_ms(40))) << "a square wave while it beeps";
+  EXPECT_EQ(after, 0) << "quiet after the beep";
+  m.audio().line_out().remove_sink(out);
 }
 
 }  // namespace
