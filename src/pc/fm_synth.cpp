@@ -4,6 +4,8 @@ extern "C" {
 #include <nukedopl.h>
 }
 
+#include <algorithm>
+
 #include "pc/sample_sink.h"
 
 namespace pc {
@@ -35,7 +37,23 @@ void FmSynth::write_waveforms(bool enabled) {
   }
 }
 
+bool FmSynth::silent() const {
+  // Keyed off and fully released, an operator adds nothing to the output.
+  constexpr Bit16s kMaxAttenuation = 0x1FF;
+  for (const opl3_slot& slot : chip_->slot)
+    if (slot.key != 0 || slot.eg_out < kMaxAttenuation) return false;
+  return true;
+}
+
 void FmSynth::render(std::int16_t* out, std::size_t count) {
+  // No chip write comes between the samples of one call: a chip that is
+  // silent now stays silent to the end, and its synthesis can rest. (Only
+  // its tremolo, vibrato and noise generators pause meanwhile, which no
+  // ear can tell.)
+  if (silent()) {
+    std::fill_n(out, count, std::int16_t{0});
+    return;
+  }
   Bit16s frame[2];
   for (std::size_t i = 0; i < count; ++i) {
     OPL3_Generate(chip_.get(), frame);

@@ -28,6 +28,8 @@ class FmSynth {
   void write(std::uint8_t index, std::uint8_t value);
   // Renders `count` samples of the left channel (the OPL2's only one).
   void render(std::int16_t* out, std::size_t count);
+  // Every operator keyed off and fully released: the output is zero.
+  bool silent() const;
 
  private:
   void write_waveforms(bool enabled);
