@@ -79,6 +79,20 @@ double model_second(bool sweep) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A machine whose voice 1 plays the start-up tone into a sink that only
+// counts, the way the model is measured.
+struct ToneMachine {
+  ToneMachine() : current(machine) {
+    machine.audio().line_out().add_sink(sink);
+    app::init_sound();
+    fm::KeyOn(1);
+  }
+  ~ToneMachine() { machine.audio().line_out().remove_sink(sink); }
+  pc::Machine machine;
+  pc::CurrentMachine current;
+  NullSink sink;
+};
+
 void BM_RawNuked(benchmark::State& state) {
   opl3_chip chip;
   raw_start_tone(chip);
@@ -89,16 +103,10 @@ void BM_RawNuked(benchmark::State& state) {
 BENCHMARK(BM_RawNuked)->Arg(0)->Arg(1)->ArgName("sweep")->Unit(benchmark::kMillisecond);
 
 void BM_MachineLineOut(benchmark::State& state) {
-  pc::Machine m;
-  pc::CurrentMachine cm(m);
-  NullSink sink;
-  m.audio().line_out().add_sink(sink);
-  app::init_sound();
-  fm::KeyOn(1);
+  ToneMachine tone;
   double cpu = 0;
   for (auto _ : state) cpu += model_second(state.range(0) != 0);
   state.counters["realtime_x"] = state.iterations() / cpu;
-  m.audio().line_out().remove_sink(sink);
 }
 BENCHMARK(BM_MachineLineOut)->Arg(0)->Arg(1)->ArgName("sweep")->Unit(benchmark::kMillisecond);
 
@@ -108,12 +116,7 @@ void BM_ModelOverhead(benchmark::State& state) {
   const bool sweep = state.range(0) != 0;
   opl3_chip chip;
   raw_start_tone(chip);
-  pc::Machine m;
-  pc::CurrentMachine cm(m);
-  NullSink sink;
-  m.audio().line_out().add_sink(sink);
-  app::init_sound();
-  fm::KeyOn(1);
+  ToneMachine tone;
   double raw = 0, model = 0;
   for (auto _ : state) {
     raw += raw_second(chip, sweep);
@@ -122,7 +125,6 @@ void BM_ModelOverhead(benchmark::State& state) {
   state.counters["raw_realtime_x"] = state.iterations() / raw;
   state.counters["model_realtime_x"] = state.iterations() / model;
   state.counters["overhead_pct"] = (model / raw - 1) * 100;
-  m.audio().line_out().remove_sink(sink);
 }
 BENCHMARK(BM_ModelOverhead)
     ->Arg(0)

@@ -80,17 +80,15 @@ void open_window(Xv_opaque w) {
   }
   size_adjust(&w->x, &w->y, &w->dx, &w->dy, f.dxmin, f.dymin);
   f.areaw = figuresize(w->x, w->y, w->x + w->dx, w->y + w->dy);
-  to_save = active_w == w ? wallpaper != 0 : something_below(w, w->x, w->y, w->dx, w->dy);
+  to_save = something_below(w, w->x, w->y, w->dx, w->dy);
   if (to_save && maxavail() < f.areaw) {
     if (active_w == w) active_w = nullptr;
     impossible();
     return;
   }
-  if (active_w != w) {
-    bottom()->v.sframe.under = w;
-    active_w->v.sframe.over = w;
-    active_w = w;
-  }
+  bottom()->v.sframe.under = w;
+  active_w->v.sframe.over = w;
+  active_w = w;
   save_image(w);
   f.mapped = 1;
   draw_object(w, 1);

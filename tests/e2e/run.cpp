@@ -138,28 +138,36 @@ std::string read_shot(const std::string& path, pc::ComposedFrame& frame) {
   return host::read_png(path, frame);
 }
 
-std::string text_row(const pc::ComposedFrame& frame, int row, int fg) {
+std::string read_glyphs(const pc::ComposedFrame& frame, int x, int y, int count, int fg,
+                        int height) {
   std::string text;
-  for (int col = 0; col < frame.width / 8; ++col) {
-    std::uint8_t rows[16];
-    for (int y = 0; y < 16; ++y) {
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t rows[16] = {};
+    for (int r = 0; r < height; ++r) {
       std::uint8_t bits = 0;
-      for (int x = 0; x < 8; ++x) {
-        const std::size_t i = static_cast<std::size_t>(row * 16 + y) * frame.width + col * 8 + x;
-        if (frame.indices.at(i) == fg) bits |= 0x80 >> x;
+      for (int c = 0; c < 8; ++c) {
+        const std::size_t at =
+            static_cast<std::size_t>(y + r) * frame.width + static_cast<std::size_t>(x + 8 * i + c);
+        if (frame.indices.at(at) == fg) bits |= 0x80 >> c;
       }
-      rows[y] = bits;
+      rows[r] = bits;
     }
     char found = '?';
-    for (int c = 32; c < 127; ++c) {
-      if (std::memcmp(pc::fonts::kGlyphs8x16[c], rows, 16) == 0) {
-        found = static_cast<char>(c);
+    for (int ch = 32; ch < 127; ++ch) {
+      const std::uint8_t* glyph =
+          height == 16 ? pc::fonts::kGlyphs8x16[ch] : pc::fonts::kGlyphs8x8[ch];
+      if (std::memcmp(glyph, rows, static_cast<std::size_t>(height)) == 0) {
+        found = static_cast<char>(ch);
         break;
       }
     }
     text += found;
   }
   return text;
+}
+
+std::string text_row(const pc::ComposedFrame& frame, int row, int fg) {
+  return read_glyphs(frame, 0, row * 16, frame.width / 8, fg, 16);
 }
 
 }  // namespace e2e

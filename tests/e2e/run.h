@@ -55,4 +55,9 @@ std::string read_shot(const std::string& path, pc::ComposedFrame& frame);
 // '?' where no printable character matches.
 std::string text_row(const pc::ComposedFrame& frame, int row, int fg = 14);
 
+// The characters of `count` cells from (x, y), each matched against the font
+// of that height (8: the graphics font, 16: the text-mode font).
+std::string read_glyphs(const pc::ComposedFrame& frame, int x, int y, int count, int fg,
+                        int height);
+
 }  // namespace e2e

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-
-#include "pc/fonts.h"
 
 namespace e2e {
 
@@ -56,25 +53,7 @@ std::function<int(int, int)> moved(const pc::ComposedFrame& before, Rect from, R
 }
 
 std::string graphics_text(const pc::ComposedFrame& f, int x, int y, int count, int fg) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    std::uint8_t rows[8];
-    for (int r = 0; r < 8; ++r) {
-      std::uint8_t bits = 0;
-      for (int c = 0; c < 8; ++c)
-        if (pixel(f, x + 8 * i + c, y + r) == fg) bits |= 0x80 >> c;
-      rows[r] = bits;
-    }
-    char found = '?';
-    for (int ch = 32; ch < 127; ++ch) {
-      if (std::memcmp(pc::fonts::kGlyphs8x8[ch], rows, 8) == 0) {
-        found = static_cast<char>(ch);
-        break;
-      }
-    }
-    text += found;
-  }
-  return text;
+  return read_glyphs(f, x, y, count, fg, 8);
 }
 
 std::string frame_shown(const pc::ComposedFrame& f, Rect r, const std::string& title) {
