@@ -1,34 +1,201 @@
 #include "app/keys.h"
 
+#include "app/correct.h"
+#include "app/display.h"
+#include "app/graph.h"
+#include "app/help.h"
 #include "app/layout.h"
+#include "app/level.h"
+#include "app/measure.h"
+#include "app/printout.h"
+#include "app/scope.h"
 #include "app/sonovia.h"
+#include "app/sweep.h"
+#include "app/tone.h"
 #include "input/mickey.h"
+#include "pc/process.h"
 #include "toolkit/wintk.h"
 
 namespace app {
 
 using namespace toolkit;
+using input::cursor_off;
 
 namespace {
 
-constexpr int kEsc = 27;
-constexpr int kF9 = 2067, kAltP = 2025, kAltX = 2045;
+// Event codes: a character, or 2000 + the scan code of a key without one.
+enum : int {
+  kEnter = 13,
+  kEsc = 27,
+  kPlus = 43,
+  kMinus = 45,
+  kGrave = 96,
+  kUp = 2072,
+  kDown = 2080,
+  kLeft = 2075,
+  kRight = 2077,
+  kF1 = 2059,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kAltF = 2033,
+  kAltM = 2050,
+  kAltO = 2024,
+  kAltP = 2025,
+  kAltS = 2031,
+  kAltX = 2045,
+};
+
+constexpr int kSteps = 6;
+
+void multiplier(int k) {
+  setting2->v.ssetting.sel_setting = k;
+  xv_set(frame1, titel);
+  OCT(setting2);
+  cursor_off();
+  open_window(frame1);
+  draw_object(setting2, 1);
+}
+
+void step(int by) {
+  int k = setting1->v.ssetting.sel_setting + by;
+  if (k < 1) k = 1;
+  if (k > kSteps) k = kSteps;
+  setting1->v.ssetting.sel_setting = k;
+  FS(setting1);
+  cursor_off();
+  xv_set(frame1, titel);
+  draw_object(setting1, 1);
+}
+
+void correction() {
+  setting5->v.ssetting.sel_setting = COr != 0 ? 1 : 2;
+  Back();
+  SetCor(setting5);
+  draw_object(setting5, 1);
+}
+
+void reference_frequency() {
+  ijkfreq = shown_frequency(FR);
+  xv_set(frame3, "frequency");
+  drawdis(shown_frequency(FR), 0.0f, 15, 0, siz);
+  pc::delay(500);
+  drawdis(shown_frequency(FR), 0.0f, discolor, 0, siz);
+}
 
 }  // namespace
 
-// Commands whose Parts have not landed yet are left out of the table; the
-// event goes on to the toolkit unchanged in every case.
+// The event goes on to the toolkit unchanged whatever the command did.
 void Keys() {
   switch (ie_code) {
+    case kEnter:
+      if (on != 0) {
+        uit();
+        on = 0;
+      } else {
+        aan();
+        on = 1;
+      }
+      break;
     case kEsc:
-      if (active_w != frame1) close_window(active_w);
+      if (active_w != nullptr && active_w != frame1) close_window(active_w);
+      break;
+    case kPlus:
+      cursor_off();
+      levelu();
+      break;
+    case kMinus:
+      cursor_off();
+      leveld();
+      break;
+    case kGrave:
+      cursor_off();
+      multiplier(1);
+      break;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+      cursor_off();
+      multiplier(ie_code - '1' + 2);
+      break;
+    case kUp:
+      cursor_off();
+      frequ();
+      break;
+    case kDown:
+      cursor_off();
+      freqd();
+      break;
+    case kLeft:
+      cursor_off();
+      step(-1);
+      break;
+    case kRight:
+      cursor_off();
+      step(+1);
+      break;
+    case kF1:
+      if (active_w != frame6) {
+        cursor_off();
+        help();
+      }
+      break;
+    case kF2:
+      cursor_off();
+      sweepd();
+      break;
+    case kF3:
+      cursor_off();
+      sweepu();
+      break;
+    case kF4:
+      cursor_off();
+      sweepgo();
+      break;
+    case kF5:
+      cursor_off();
+      sweepgofr();
+      break;
+    case kF6:
+      print();
+      break;
+    case kF7:
+      swcor();
+      break;
+    case kF8:
+      correction();
       break;
     case kF9:
-      input::cursor_off();
+      cursor_off();
       open_window(frame8);
+      break;
+    case kF10:
+      cursor_off();
+      SWgo();
+      break;
+    case kAltF:
+      reference_frequency();
+      break;
+    case kAltM:
+      meetmul();
+      break;
+    case kAltO:
+      Scope();
       break;
     case kAltP:
       open11(nullptr);
+      break;
+    case kAltS:
+      grt = 0;
       break;
     case kAltX:
       stop();

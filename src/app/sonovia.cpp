@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/correct.h"
 #include "app/keys.h"
 #include "app/layout.h"
 
@@ -11,10 +12,10 @@
 #include "pc/conio.h"
 #include "pc/graphics.h"
 #include "pc/keyboard.h"
-#include "toolkit/wintk.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/process.h"
+#include "toolkit/wintk.h"
 
 namespace app {
 
@@ -69,6 +70,7 @@ void main(int argc, char** argv) {
   }
   title_screen();
   input::install_timer(screen);
+  for (float& factor : COR) factor = 1.0f;
   pc::registerfarbgidriver(pc::EGAVGA_driver_far);
   pc::registerfarbgifont(pc::small_font_far);
   toolkit::xv_init(0, 9);

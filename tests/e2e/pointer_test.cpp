@@ -123,8 +123,10 @@ TEST_F(Pointer, ArrowKeysMoveTheArrowAndRestoreWhatWasBeneath) {
   }
 }
 
+// The pointer's own keys that the application has no command for: handed
+// over, they move nothing (Home would otherwise have set a 1-pixel step).
 TEST_F(Pointer, ScrollLockHandsTheKeysToTheApplication) {
-  e2e::ScriptRun run(kAfterTitle + "lock scroll on\nwait 20\n" + keys("Right Right Down Enter") +
+  e2e::ScriptRun run(kAfterTitle + "lock scroll on\nwait 20\n" + keys("Home PgUp Space") +
                          "shot locked.png\n"
                          "lock scroll off\nwait 20\n" +
                          keys("Right") + "shot unlocked.png\n",

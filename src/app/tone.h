@@ -1,0 +1,23 @@
+// The tone's frequency: the set frequency and its step, the range
+// multiplier, the frequency window, and the tone on and off.
+#pragma once
+
+#include "toolkit/wintk.h"
+
+namespace app {
+
+using toolkit::Xv_opaque;
+
+// Handlers take the widget that called them; the keys call them with none.
+void frequ(Xv_opaque = nullptr);
+void freqd(Xv_opaque = nullptr);
+void FS(Xv_opaque obj);
+void OCT(Xv_opaque obj);
+void Sizer(Xv_opaque obj);
+void aan(Xv_opaque = nullptr);
+void uit(Xv_opaque = nullptr);
+
+// The frequency the readout shows for F-number `n` at the current multiplier.
+float shown_frequency(int n);
+
+}  // namespace app
