@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,42 @@ inline Shape shape(const std::vector<std::int16_t>& s, std::size_t from, std::si
   sh.negative = negative / n;
   sh.silent = silent / n;
   return sh;
+}
+
+// Root mean square of a stretch of sound.
+inline double rms(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// Where two recordings of the same start part: the first sample that differs.
+inline std::size_t first_difference(const std::vector<std::int16_t>& a,
+                             const std::vector<std::int16_t>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return n;
+}
+
+// A released voice settles at a level of a few units, not at zero.
+inline bool audible(std::int16_t x) {
+  return std::abs(x) > 2;
+}
+
+inline std::size_t first_sound(const std::vector<std::int16_t>& s, std::size_t from) {
+  while (from < s.size() && !audible(s[from])) ++from;
+  return from;
+}
+
+// The start of the first run of 20 inaudible samples from `from` on.
+inline std::size_t first_silence(const std::vector<std::int16_t>& s, std::size_t from) {
+  std::size_t run = 0;
+  for (; from < s.size(); ++from) {
+    run = audible(s[from]) ? 0 : run + 1;
+    if (run == 20) return from - 19;
+  }
+  return s.size();
 }
 
 // A file name in the test's temporary directory.

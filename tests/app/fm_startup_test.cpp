@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "audio_probe.h"
+#include "port_trace.h"
 
 namespace {
 
-struct PortWrite {
-  long time_us = 0;
-  int port = 0, value = 0;
-};
-
-struct RegWrite {
-  long time_us = 0;
-  int reg = 0, value = 0;
-  bool operator==(const RegWrite& o) const { return reg == o.reg && value == o.value; }
-};
+using probe::PortWrite;
+using probe::RegWrite;
 
 struct SonoviaRun {
   int status = -1;
@@ -41,17 +34,9 @@ SonoviaRun run_sonovia(const std::string& script, const std::string& options = "
   SonoviaRun run;
   const int rc = std::system(cmd.c_str());
   run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  std::ifstream in(t);
-  std::string line;
-  int index = -1;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    PortWrite w;
-    ls >> w.time_us >> std::hex >> w.port >> w.value;
-    run.trace.push_back(w);
-    if (w.port == 0x388) index = w.value;
-    if (w.port == 0x389) run.regs.push_back({w.time_us, index, w.value});
-  }
+  probe::PortTrace trace = probe::read_trace(t);
+  run.trace = std::move(trace.writes);
+  run.regs = std::move(trace.regs);
   run.wav = probe::read_wav(r);
   std::remove(s.c_str());
   std::remove(t.c_str());

@@ -56,6 +56,8 @@ class ScriptRun {
 
   const RunResult& result() const { return result_; }
   bool has_shot(const std::string& name) const;
+  // A file the run wrote in its directory, such as a trace or a recording.
+  std::string file(const std::string& name) const { return dir_.file(name); }
   // The shot FILE.png (loaded once); a failed read is a test failure.
   const pc::ComposedFrame& shot(const std::string& name);
 

@@ -132,34 +132,9 @@ TEST(FmSound, WaveformSelectOffPlaysSinesAndOnBringsTheWaveBack) {
   }
 }
 
-// Where two recordings of the same start part: the first sample that differs.
-std::size_t first_difference(const std::vector<std::int16_t>& a,
-                             const std::vector<std::int16_t>& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return i;
-  return n;
-}
-
-// A released voice settles at a level of a few units, not at zero.
-bool audible(std::int16_t x) {
-  return std::abs(x) > 2;
-}
-
-std::size_t first_sound(const std::vector<std::int16_t>& s, std::size_t from) {
-  while (from < s.size() && !audible(s[from])) ++from;
-  return from;
-}
-
-// The start of the first run of 20 inaudible samples from `from` on.
-std::size_t first_silence(const std::vector<std::int16_t>& s, std::size_t from) {
-  std::size_t run = 0;
-  for (; from < s.size(); ++from) {
-    run = audible(s[from]) ? 0 : run + 1;
-    if (run == 20) return from - 19;
-  }
-  return s.size();
-}
+using probe::first_difference;
+using probe::first_silence;
+using probe::first_sound;
 
 TEST(FmSound, BurstOfTenMillisecondsIsTenMillisecondsOfTone) {
   constexpr int kBursts = 5;

@@ -1,0 +1,170 @@
+// The tone generator as its user drives it, headless through the real event
+// loop: the keys and buttons of frequency, step, multiplier and tone on/off,
+// checked on the chip's registers (port trace) and on the readout.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "e2e/readout.h"
+#include "e2e/shots.h"
+#include "port_trace.h"
+
+namespace {
+
+const std::string kAfterTitle = "wait 2700\n";
+constexpr int kOff = 10, kOn = 12;
+const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
+
+// Each key of a space-separated list, with time for its command.
+std::string keys(const std::string& list) {
+  std::istringstream in(list);
+  std::string k, script;
+  while (in >> k) script += "key " + k + "\nwait 40\n";
+  return script;
+}
+
+std::string click(int x, int y) {
+  return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\nwait 40\nclick left\nwait 100\n";
+}
+
+// Voice 1's F-number and block as the chip last got them.
+struct Voice {
+  int fnumber = -1, block = -1;
+  bool keyed = false;
+};
+
+// Up to the reset of the program's end, the last write of BDh.
+Voice voice(const probe::PortTrace& t) {
+  const std::vector<probe::RegWrite> resets = t.to(0xBD);
+  const long stop = resets.empty() ? -1 : resets.back().time_us;
+  std::map<int, int> chip = t.chip(stop);
+  // While keyed off the chip's B0h holds 0: take the block and high bits
+  // from the last write that carried them.
+  int hi = 0;
+  for (const probe::RegWrite& w : t.to(0xB0))
+    if (w.value != 0 && w.time_us < stop) hi = w.value;
+  return {chip[0xA0] | (hi & 3) << 8, (hi >> 2) & 7, (chip[0xB0] & 0x20) != 0};
+}
+
+struct FrequencyCase {
+  const char* name;
+  std::string keys;
+  int fnumber;
+  const char* reading;
+};
+
+const std::string kToTop = "Right Right Right Right Right Up Up Up Left Left Left Up Up Up Up Up";
+const std::string kToThree =
+    "Right Right Right Right Right Down Down Down Down Left Down Left Down Left Down Left Down";
+
+const FrequencyCase kFrequencyCases[] = {
+    {"one up and one down: 440 x om truncates to 576", "Up Down", 576, "439.2"},
+    {"up with step 100 at 765 stays at the top F-number", kToTop + " Right Right Right Up", 1000,
+     "762.6"},
+    {"down from 765 has no upper bound", kToTop + " Left Left Left Left Left Down", 1001, "763.3"},
+    {"down past zero with step 5 lands on 1.0", kToThree + " Right Down", 1, "0.8"},
+    {"down from 1.0 with step 1 reaches 0", kToThree + " Right Down Left Left Down", 0, "0.0"},
+};
+
+TEST(Tone, ArrowsStepTheFrequencyAsTheChipAndTheReadoutShow) {
+  for (const FrequencyCase& c : kFrequencyCases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + keys(c.keys) + "shot f.png\n", kTraced);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    EXPECT_EQ(voice(probe::read_trace(run.file("trace.txt"))).fnumber, c.fnumber);
+    const e2e::Reading r = e2e::read_readout(run.shot("f.png"), e2e::kFrequencyReadout, 2);
+    EXPECT_EQ(r.text, c.reading);
+    EXPECT_EQ(r.colour, kOff);
+  }
+}
+
+struct MultiplierCase {
+  const char* key;
+  int item, block;
+  const char* reading;
+};
+
+// The x of a MULTIPLIER item's left edge: the label is 10 characters, the
+// first item 3 and the others 1.
+int multiplier_item_x(int item) {
+  return 205 + 84 + (item >= 2 ? 29 + 13 * (item - 2) : 0);
+}
+
+TEST(Tone, MultiplierKeysChooseTheBlockAndScaleTheReadout) {
+  const MultiplierCase cases[] = {
+      {"`", 1, 1, "220.0"}, {"1", 2, 2, "440.0"},   {"2", 3, 3, "880.0"},
+      {"3", 4, 4, "1760.0"}, {"5", 6, 6, "7040.0"},
+  };
+  for (const MultiplierCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    e2e::ScriptRun run(kAfterTitle + keys(c.key) + "shot m.png\n", kTraced);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const Voice v = voice(probe::read_trace(run.file("trace.txt")));
+    EXPECT_EQ(v.fnumber, 577) << "the F-number stays";
+    EXPECT_EQ(v.block, c.block);
+    const pc::ComposedFrame& f = run.shot("m.png");
+    EXPECT_EQ(e2e::read_readout(f, e2e::kFrequencyReadout, 2).text, c.reading);
+    for (int item = 1; item <= 7; ++item)
+      EXPECT_EQ(e2e::pixel(f, multiplier_item_x(item) + 1, 48) == e2e::kGreen, item == c.item)
+          << "item " << item;
+  }
+}
+
+TEST(Tone, TildeIsNoCommand) {
+  e2e::ScriptRun run(kAfterTitle + "shot before.png\n" + keys("~") + "shot after.png\n", kTraced);
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  EXPECT_EQ(e2e::differences(run.shot("after.png"), run.shot("before.png")), "");
+  EXPECT_EQ(voice(probe::read_trace(run.file("trace.txt"))).block, 2);
+}
+
+// " ON" and "OFF" switch the tone without telling Enter, which keeps its own
+// state: after " ON", Enter switches on again and only a second Enter off.
+TEST(Tone, EnterTogglesItsOwnStateWhateverTheButtonsDid) {
+  const std::string on_button = click(38, 28), off_button = click(77, 28);
+  struct Case {
+    const char* name;
+    std::string script;
+    int key_ons;
+    bool keyed;
+    int colour;
+  } cases[] = {
+      {"Enter switches on", keys("Enter"), 1, true, kOn},
+      {"a second Enter switches off", keys("Enter Enter"), 1, false, kOff},
+      {"ON then Enter: on again", on_button + keys("Enter"), 2, true, kOn},
+      {"ON, Enter, Enter: off", on_button + keys("Enter Enter"), 2, false, kOff},
+      {"Enter then OFF: off, Enter's state left on", keys("Enter") + off_button, 1, false, kOff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + c.script + "shot t.png\n", kTraced);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const probe::PortTrace t = probe::read_trace(run.file("trace.txt"));
+    int key_ons = 0;
+    for (const probe::RegWrite& w : t.to(0xB0)) key_ons += (w.value & 0x20) != 0;
+    EXPECT_EQ(key_ons, c.key_ons);
+    EXPECT_EQ(voice(t).keyed, c.keyed);
+    const e2e::Reading r = e2e::read_readout(run.shot("t.png"), e2e::kFrequencyReadout, 2);
+    EXPECT_EQ(r.text, "440.0");
+    EXPECT_EQ(r.colour, c.colour);
+  }
+}
+
+TEST(Tone, EscNeverClosesTheMainFrame) {
+  e2e::ScriptRun run(kAfterTitle + "shot before.png\n" + keys("Esc Esc") + "shot after.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  EXPECT_EQ(e2e::differences(run.shot("after.png"), run.shot("before.png")), "");
+}
+
+// The frequency window opens at (0, 350) with the first frequency command
+// and closes with Esc while it is in front.
+TEST(Tone, FrequencyWindowOpensWithTheFirstCommandAndEscClosesIt) {
+  e2e::ScriptRun run(kAfterTitle + "shot before.png\n" + keys("Up") + "shot open.png\n" +
+                     keys("Esc") + "shot closed.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  // Its title is black on the bar, centred.
+  EXPECT_EQ(e2e::graphics_text(run.shot("open.png"), 175 - 36, 358, 9, e2e::kBlack), "frequency");
+  EXPECT_EQ(e2e::read_readout(run.shot("open.png"), e2e::kFrequencyReadout, 2).text, "440.8");
+  EXPECT_EQ(e2e::differences(run.shot("closed.png"), run.shot("before.png")), "");
+}
+
+}  // namespace
