@@ -100,7 +100,7 @@ inline double rms(const std::vector<std::int16_t>& s, std::size_t from, std::siz
 
 // Where two recordings of the same start part: the first sample that differs.
 inline std::size_t first_difference(const std::vector<std::int16_t>& a,
-                             const std::vector<std::int16_t>& b) {
+                                    const std::vector<std::int16_t>& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return i;

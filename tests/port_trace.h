@@ -32,6 +32,12 @@ struct PortTrace {
       if (w.reg == reg) v.push_back(w);
     return v;
   }
+  // The reset of the program's end: the last write of BDh, which only a
+  // reset writes; -1 without one.
+  long stop_us() const {
+    const std::vector<RegWrite> resets = to(0xBD);
+    return resets.size() < 2 ? -1 : resets.back().time_us;
+  }
   // What the chip's registers hold after the writes before `until_us`.
   std::map<int, int> chip(long until_us = -1) const {
     std::map<int, int> c;
@@ -55,6 +61,23 @@ inline PortTrace read_trace(const std::string& path) {
     if (w.port == 0x389) t.regs.push_back({w.time_us, index, w.value});
   }
   return t;
+}
+
+// Voice 1's F-number and block as the chip last got them before the stop.
+struct Voice {
+  int fnumber = -1, block = -1;
+  bool keyed = false;
+};
+
+inline Voice voice1(const probe::PortTrace& t) {
+  const long stop = t.stop_us();
+  std::map<int, int> chip = t.chip(stop);
+  // While keyed off the chip's B0h holds 0: take the block and high bits
+  // from the last write that carried them.
+  int hi = 0;
+  for (const RegWrite& w : t.to(0xB0))
+    if (w.value != 0 && (stop < 0 || w.time_us < stop)) hi = w.value;
+  return {chip[0xA0] | (hi & 3) << 8, (hi >> 2) & 7, (chip[0xB0] & 0x20) != 0};
 }
 
 }  // namespace probe

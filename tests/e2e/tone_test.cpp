@@ -3,48 +3,19 @@
 // checked on the chip's registers (port trace) and on the readout.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "e2e/readout.h"
+#include "e2e/script_keys.h"
 #include "e2e/shots.h"
 #include "port_trace.h"
 
 namespace {
 
-const std::string kAfterTitle = "wait 2700\n";
+using e2e::click;
+using e2e::kAfterTitle;
+using e2e::keys;
+
 constexpr int kOff = 10, kOn = 12;
 const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
-
-// Each key of a space-separated list, with time for its command.
-std::string keys(const std::string& list) {
-  std::istringstream in(list);
-  std::string k, script;
-  while (in >> k) script += "key " + k + "\nwait 40\n";
-  return script;
-}
-
-std::string click(int x, int y) {
-  return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\nwait 40\nclick left\nwait 100\n";
-}
-
-// Voice 1's F-number and block as the chip last got them.
-struct Voice {
-  int fnumber = -1, block = -1;
-  bool keyed = false;
-};
-
-// Up to the reset of the program's end, the last write of BDh.
-Voice voice(const probe::PortTrace& t) {
-  const std::vector<probe::RegWrite> resets = t.to(0xBD);
-  const long stop = resets.empty() ? -1 : resets.back().time_us;
-  std::map<int, int> chip = t.chip(stop);
-  // While keyed off the chip's B0h holds 0: take the block and high bits
-  // from the last write that carried them.
-  int hi = 0;
-  for (const probe::RegWrite& w : t.to(0xB0))
-    if (w.value != 0 && w.time_us < stop) hi = w.value;
-  return {chip[0xA0] | (hi & 3) << 8, (hi >> 2) & 7, (chip[0xB0] & 0x20) != 0};
-}
 
 struct FrequencyCase {
   const char* name;
@@ -71,7 +42,7 @@ TEST(Tone, ArrowsStepTheFrequencyAsTheChipAndTheReadoutShow) {
     SCOPED_TRACE(c.name);
     e2e::ScriptRun run(kAfterTitle + keys(c.keys) + "shot f.png\n", kTraced);
     ASSERT_EQ(run.result().status, 0) << run.result().err;
-    EXPECT_EQ(voice(probe::read_trace(run.file("trace.txt"))).fnumber, c.fnumber);
+    EXPECT_EQ(probe::voice1(probe::read_trace(run.file("trace.txt"))).fnumber, c.fnumber);
     const e2e::Reading r = e2e::read_readout(run.shot("f.png"), e2e::kFrequencyReadout, 2);
     EXPECT_EQ(r.text, c.reading);
     EXPECT_EQ(r.colour, kOff);
@@ -92,14 +63,14 @@ int multiplier_item_x(int item) {
 
 TEST(Tone, MultiplierKeysChooseTheBlockAndScaleTheReadout) {
   const MultiplierCase cases[] = {
-      {"`", 1, 1, "220.0"}, {"1", 2, 2, "440.0"},   {"2", 3, 3, "880.0"},
+      {"`", 1, 1, "220.0"},  {"1", 2, 2, "440.0"},  {"2", 3, 3, "880.0"},
       {"3", 4, 4, "1760.0"}, {"5", 6, 6, "7040.0"},
   };
   for (const MultiplierCase& c : cases) {
     SCOPED_TRACE(c.key);
     e2e::ScriptRun run(kAfterTitle + keys(c.key) + "shot m.png\n", kTraced);
     ASSERT_EQ(run.result().status, 0) << run.result().err;
-    const Voice v = voice(probe::read_trace(run.file("trace.txt")));
+    const probe::Voice v = probe::voice1(probe::read_trace(run.file("trace.txt")));
     EXPECT_EQ(v.fnumber, 577) << "the F-number stays";
     EXPECT_EQ(v.block, c.block);
     const pc::ComposedFrame& f = run.shot("m.png");
@@ -114,7 +85,7 @@ TEST(Tone, TildeIsNoCommand) {
   e2e::ScriptRun run(kAfterTitle + "shot before.png\n" + keys("~") + "shot after.png\n", kTraced);
   ASSERT_EQ(run.result().status, 0) << run.result().err;
   EXPECT_EQ(e2e::differences(run.shot("after.png"), run.shot("before.png")), "");
-  EXPECT_EQ(voice(probe::read_trace(run.file("trace.txt"))).block, 2);
+  EXPECT_EQ(probe::voice1(probe::read_trace(run.file("trace.txt"))).block, 2);
 }
 
 // " ON" and "OFF" switch the tone without telling Enter, which keeps its own
@@ -142,7 +113,7 @@ TEST(Tone, EnterTogglesItsOwnStateWhateverTheButtonsDid) {
     int key_ons = 0;
     for (const probe::RegWrite& w : t.to(0xB0)) key_ons += (w.value & 0x20) != 0;
     EXPECT_EQ(key_ons, c.key_ons);
-    EXPECT_EQ(voice(t).keyed, c.keyed);
+    EXPECT_EQ(probe::voice1(t).keyed, c.keyed);
     const e2e::Reading r = e2e::read_readout(run.shot("t.png"), e2e::kFrequencyReadout, 2);
     EXPECT_EQ(r.text, "440.0");
     EXPECT_EQ(r.colour, c.colour);

@@ -1,0 +1,92 @@
+// Level, help and the readouts' windows as the user meets them: the
+// attenuation keys on the chip and on the readout at both scales, and the
+// help window's keys.
+#include <gtest/gtest.h>
+
+#include "e2e/readout.h"
+#include "e2e/script_keys.h"
+#include "e2e/shots.h"
+#include "port_trace.h"
+
+namespace {
+
+using e2e::kAfterTitle;
+using e2e::keys;
+
+constexpr int kGrey = 7;
+const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
+
+std::string repeat(const std::string& key, int n) {
+  std::string list;
+  for (int i = 0; i < n; ++i) list += key + " ";
+  return list;
+}
+
+struct LevelCase {
+  const char* name;
+  std::string keys;
+  int total_level;
+  const char* reading;
+};
+
+// Each step waits for its retrace before it draws: 40 ms apart they never
+// fill the key buffer.
+TEST(Level, KeysSetBothOperatorsAndTheReadout) {
+  const LevelCase cases[] = {
+      {"level + at 0 dB stays", "+", 0, "0.0"},
+      {"two level - read 1.5", "- -", 2, "1.5"},
+      {"63 level - reach 47.25 dB and the 64th stays", repeat("-", 64), 63, "47.2"},
+      {"back up by one", repeat("-", 64) + "+", 62, "46.5"},
+  };
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + keys(c.keys) + "shot l.png\n", kTraced);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const probe::PortTrace t = probe::read_trace(run.file("trace.txt"));
+    const std::map<int, int> chip = t.chip(t.stop_us());
+    EXPECT_EQ(chip.at(0x43), c.total_level) << "carrier";
+    EXPECT_EQ(chip.at(0x40), c.total_level) << "modulator";
+    const e2e::Reading r = e2e::read_readout(run.shot("l.png"), e2e::kAttenuationReadout, 2);
+    EXPECT_EQ(r.text, c.reading);
+    EXPECT_EQ(r.colour, kGrey);
+  }
+}
+
+// A level command draws at the frame's scale (200 / 100); the toolkit's
+// repaint of the canvas, here after a resize, at the canvas's (under 200).
+TEST(Level, ReadoutScaleFromTheCommandAndFromARepaint) {
+  e2e::ScriptRun run(kAfterTitle + keys("- -") + "shot command.png\n" +
+                     e2e::drag(597, 472, 590, 468) + "shot repaint.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  EXPECT_EQ(e2e::read_readout(run.shot("command.png"), e2e::kAttenuationReadout, 2).text, "1.5");
+  EXPECT_EQ(e2e::read_readout(run.shot("repaint.png"), e2e::kAttenuationReadout, 1).text, "1.5");
+}
+
+constexpr e2e::Rect kHelp{300, 20, 300, 220};
+
+TEST(Help, F1OpensTheHelpOnceAndReopensItUnchanged) {
+  e2e::ScriptRun run(kAfterTitle + keys("F1", 200) + "shot first.png\n" + keys("F1", 200) +
+                     "shot again.png\n" + keys("Esc", 200) + "shot closed.png\n" + keys("F1", 200) +
+                     "shot reopened.png\n" + keys("Up F1", 200) + "shot raised.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  const pc::ComposedFrame& first = run.shot("first.png");
+  EXPECT_EQ(e2e::graphics_text(first, 300 + 150 - 16, 28, 4, e2e::kBlack), "help");
+  // The 23 lines fill the pane from its top to its last line.
+  auto inked = [&](const pc::ComposedFrame& f, int y) {
+    for (int x = kHelp.x + 20; x < kHelp.x + 200; ++x)
+      if (e2e::pixel(f, x, y) == e2e::kBlack) return true;
+    return false;
+  };
+  int rows = 0;
+  for (int y = kHelp.y + 22; y < kHelp.y + kHelp.dy - 5; ++y) rows += inked(first, y);
+  EXPECT_GT(rows, 23 * 4);
+  EXPECT_EQ(e2e::differences(run.shot("again.png"), first), "") << "F1 in front does nothing";
+  EXPECT_FALSE(run.shot("closed.png").indices == first.indices);
+  EXPECT_EQ(e2e::differences(run.shot("reopened.png"), first), "") << "no text added";
+  // Raised again from behind the frequency window it covers nothing else.
+  EXPECT_EQ(e2e::differences(run.shot("raised.png"), run.shot("reopened.png"),
+                             e2e::Rect{0, 350, 350, 125}),
+            "");
+}
+
+}  // namespace

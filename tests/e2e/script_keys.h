@@ -1,0 +1,30 @@
+// Script fragments the end-to-end tests share.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+namespace e2e {
+
+inline const std::string kAfterTitle = "wait 2700\n";
+
+// Each key of a space-separated list, with time for its command.
+inline std::string keys(const std::string& list, int wait_ms = 40) {
+  std::istringstream in(list);
+  std::string k, script;
+  while (in >> k) script += "key " + k + "\nwait " + std::to_string(wait_ms) + "\n";
+  return script;
+}
+
+inline std::string click(int x, int y) {
+  return "mouse " + std::to_string(x) + " " + std::to_string(y) +
+         "\nwait 40\nclick left\nwait 100\n";
+}
+
+inline std::string drag(int x1, int y1, int x2, int y2) {
+  return "mouse " + std::to_string(x1) + " " + std::to_string(y1) +
+         "\nwait 40\npress left\nwait 40\n" + "mouse " + std::to_string(x2) + " " +
+         std::to_string(y2) + "\nwait 40\nrelease left\nwait 100\n";
+}
+
+}  // namespace e2e
