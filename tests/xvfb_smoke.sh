@@ -3,7 +3,11 @@
 # screen shows in the window, the window follows the graphics mode, F9 and
 # Escape open and close the graph window, the host draws the mouse driver's
 # arrow where the X pointer is, the X mouse drags the main frame by its
-# title bar, and Alt-X ends the program with status 0.
+# title bar; the tone as a new user tries it: Enter sounds it on the host's
+# sound output (SDL's disk driver writes what the device gets) with the light
+# red readout, the arrows and digits move frequency, step and multiplier, +
+# and - the attenuation, F1 shows the help, BURST GO keys the tone until a
+# key; and Alt-X ends the program with status 0.
 # Usage: xvfb_smoke.sh path/to/sonovia
 set -uo pipefail
 exe=$(realpath "$1")
@@ -74,7 +78,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cd "$work"
 start=$(date +%s%N)
-SDL_AUDIODRIVER=dummy "$exe" 2>"$work/stderr" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$exe" 2>"$work/stderr" &
 prog_pid=$!
 
 wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
@@ -228,6 +232,42 @@ timeout 5 xdotool mouseup 1
 await "the main frame 100 px lower after the drag" moved_down
 echo "the X mouse dragged the main frame 100 px down"
 
+# The tone, with the main frame 100 px lower: its controls are 100 px down.
+key() { timeout 5 xdotool key --window "$wid" "$@"; }
+click_at() {  # x y
+  timeout 5 xdotool mousemove --window "$wid" "$(at "$1")" "$(at "$2")"
+  sleep 0.1
+  timeout 5 xdotool click 1
+}
+red="255 85 85" light_green="85 255 85" yellow="255 255 85" grey="170 170 170" black="0 0 0"
+# The frequency readout's cells at scale 2: the first digit's upper left
+# segment, the first digit's middle, the last digit's middle.
+is() { [ "$(colour "$1" "$2")" = "$3" ]; }
+key Return
+await "the light red readout after Enter" is 29 406 "$red"
+sleep 1
+key Up
+await "440.8 after Up: the last digit an 8" is 233 418 "$red"
+key Down
+await "439.2 after Down: the second digit a 3" is 89 406 "$black"
+key 2
+await "878.5 at multiplier 2: the first digit an 8" is 43 418 "$red"
+key Right
+await "step 2 chosen by the Right arrow" is 39 173 "$green"
+key minus
+await "the attenuation readout after level -" is 513 418 "$grey"
+key plus
+await "0.0 dB after level +" is 513 418 "$black"
+key F1
+await "the help window after F1" is 450 111 "255 255 255"
+key Escape
+await "the help window closed by Escape" is 450 111 "$green"
+click_at 319 322
+await "yellow digits while the burst runs" is 29 406 "$yellow"
+key x
+await "light green digits after the key ended the burst" is 29 406 "$light_green"
+echo "the tone's keys and buttons work in the window"
+
 # Alt-X, a real key event to the window, ends the program with status 0.
 # xdotool may complain that the window is gone before it sent the releases.
 timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
@@ -241,3 +281,17 @@ status=$?
 prog_pid=
 [ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
 echo "Alt-X ended the program with status 0"
+
+# What the sound device got (signed 16-bit mono at 48000 Hz): the tone after
+# Enter, at the chip's 437.7 Hz for its first half second. SDL's disk driver
+# paces itself a few percent slower than real time, and the line out skips
+# samples to hold its latency, which raises the pitch it writes as much.
+crossings=$(od -An -v -td2 -w2 "$work/sound.raw" | awk '
+  { x = $1 }
+  start == 0 && (x > 1000 || x < -1000) { start = NR }
+  start > 0 && NR > start + 2400 && NR <= start + 26400 && prev < 0 && x >= 0 { n++ }
+  { prev = x }
+  END { print n + 0 }')
+[ "$crossings" -ge 208 ] && [ "$crossings" -le 230 ] ||
+  fail "the sound device did not get the 437.7 Hz tone ($crossings rising zero crossings in 0.5 s)"
+echo "the sound device got the tone"
