@@ -3,6 +3,9 @@
 // checked on the chip's registers (port trace) and on the readout.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "e2e/readout.h"
 #include "e2e/script_keys.h"
 #include "e2e/shots.h"
@@ -136,6 +139,95 @@ TEST(Tone, FrequencyWindowOpensWithTheFirstCommandAndEscClosesIt) {
   EXPECT_EQ(e2e::graphics_text(run.shot("open.png"), 175 - 36, 358, 9, e2e::kBlack), "frequency");
   EXPECT_EQ(e2e::read_readout(run.shot("open.png"), e2e::kFrequencyReadout, 2).text, "440.8");
   EXPECT_EQ(e2e::differences(run.shot("closed.png"), run.shot("before.png")), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The main frame's buttons, each clicked at its middle (frame corner + 5,
+// + 22, then the button's place; 8 pixels a character plus 4 wide).
+struct ButtonCase {
+  const char* label;
+  int x, y, height;
+  std::function<void(const probe::PortTrace&)> check;
+};
+
+int centre_x(int x, const char* label) {
+  return 5 + x + (8 * static_cast<int>(std::strlen(label)) + 4) / 2;
+}
+
+TEST(Tone, MainFrameButtonsCallTheirCommands) {
+  const auto level = [](int expected) {
+    return [expected](const probe::PortTrace& t) {
+      EXPECT_EQ(t.chip(t.stop_us()).at(0x43), expected);
+    };
+  };
+  const auto fnumber = [](int expected) {
+    return [expected](const probe::PortTrace& t) { EXPECT_EQ(probe::voice1(t).fnumber, expected); };
+  };
+  const ButtonCase cases[] = {
+      {"FREQ up  ", 0, 25, 20, fnumber(578)},
+      {"FREQ down", 90, 25, 20, fnumber(575)},
+      {"level -", 550, 50, 12, level(1)},
+      {"level +", 550, 25, 12, level(0)},
+      {" ON", 20, 0, 12, [](const probe::PortTrace& t) { EXPECT_TRUE(probe::voice1(t).keyed); }},
+  };
+  for (const ButtonCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    e2e::ScriptRun run(kAfterTitle + click(centre_x(c.x, c.label), 22 + c.y + c.height / 2),
+                       kTraced);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    c.check(probe::read_trace(run.file("trace.txt")));
+  }
+}
+
+TEST(Tone, StopButtonEndsTheProgramSilent) {
+  e2e::ScriptRun run(kAfterTitle + keys("Enter") + click(centre_x(550, "STOP"), 28) +
+                         "wait 1000\nshot never.png\n",
+                     kTraced);
+  EXPECT_EQ(run.result().status, 0) << run.result().err;
+  EXPECT_FALSE(run.has_shot("never.png"));
+  const probe::PortTrace t = probe::read_trace(run.file("trace.txt"));
+  EXPECT_EQ(t.chip().at(0xB0) & 0x20, 0);
+}
+
+// FS and MULTIPLIER chosen with the mouse, as the arrow and digit keys do.
+TEST(Tone, StepAndMultiplierSettingsChosenByTheMouse) {
+  // FS's items start at x 25 ("FS" is 20 wide), 13 pixels each but "10",
+  // "20" and "100"; MULTIPLIER's at 289.
+  e2e::ScriptRun run(kAfterTitle + click(25 + 13 + 13 + 6, 78) + keys("Up") +
+                         click(multiplier_item_x(3) + 6, 53) + "shot s.png\n",
+                     kTraced);
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  const probe::Voice v = probe::voice1(probe::read_trace(run.file("trace.txt")));
+  EXPECT_EQ(v.fnumber, 583) << "step 5: 445 x om";
+  EXPECT_EQ(v.block, 3);
+  EXPECT_EQ(e2e::read_readout(run.shot("s.png"), e2e::kFrequencyReadout, 2).text, "889.2");
+}
+
+// F8 chooses the other item of GraCor each time.
+TEST(Tone, F8TogglesTheCorrectionSetting) {
+  e2e::ScriptRun run(kAfterTitle + keys("F8") + "shot cor.png\n" + keys("F8") + "shot nor.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  // GraCor at (305, 150): "Nor" from x 366, "Cor" from 395.
+  const int nor = 5 + 305 + 52 + 1, cor = nor + 29, y = 22 + 150 + 1;
+  EXPECT_EQ(e2e::pixel(run.shot("cor.png"), cor, y), e2e::kGreen);
+  EXPECT_NE(e2e::pixel(run.shot("cor.png"), nor, y), e2e::kGreen);
+  EXPECT_EQ(e2e::pixel(run.shot("nor.png"), nor, y), e2e::kGreen);
+  EXPECT_NE(e2e::pixel(run.shot("nor.png"), cor, y), e2e::kGreen);
+}
+
+// Alt-F shows the frequency taken as the reference in white for half a
+// second, then in the tone's colour again.
+TEST(Tone, AltFFlashesTheReferenceFrequencyWhite) {
+  e2e::ScriptRun run(kAfterTitle + keys("Up") + "key Alt-F\nwait 200\nshot flash.png\nwait 400\n" +
+                     "shot after.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  const e2e::Reading flash = e2e::read_readout(run.shot("flash.png"), e2e::kFrequencyReadout, 2);
+  EXPECT_EQ(flash.text, "440.8");
+  EXPECT_EQ(flash.colour, e2e::kWhite);
+  EXPECT_EQ(e2e::read_readout(run.shot("after.png"), e2e::kFrequencyReadout, 2).colour, kOff);
 }
 
 }  // namespace
