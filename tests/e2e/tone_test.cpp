@@ -231,3 +231,32 @@ TEST(Tone, AltFFlashesTheReferenceFrequencyWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a mouse driver the arrows and Enter drive the pointer; with Scroll
+// Lock on they are the generator's keys again.
+TEST(Tone, WithoutAMouseScrollLockHandsTheArrowsToTheGenerator) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int fnumber;
+    bool keyed;
+  } cases[] = {
+      // The pointer goes down onto the background, where a click does nothing.
+      {"the pointer's keys", keys("Down Down Down Enter"), 577, false},
+      {"Scroll Lock on", "lock scroll on\nwait 20\n" + keys("Down Down Down Enter"), 573, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = kTraced;
+    options.push_back("--no-mouse");
+    e2e::ScriptRun run(kAfterTitle + c.script, options);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const probe::Voice v = probe::voice1(probe::read_trace(run.file("trace.txt")));
+    EXPECT_EQ(v.fnumber, c.fnumber);
+    EXPECT_EQ(v.keyed, c.keyed);
+  }
+}
+
+}  // namespace
