@@ -109,7 +109,11 @@ void Editar(char* text, int x, int y, int cursor, int width) {
     } else if (key == 13) {
       break;
     } else if (key == 18) {
+      // The cursor stays, but never more than one past the end of the text
+      // brought back: further out, the next insertion moved a negative
+      // length.
       std::memcpy(text, ulttxt, sizeof ulttxt);
+      cursor = std::min(cursor, length(text) + 1);
     } else if (key > 27) {
       type_character(text, cursor, static_cast<char>(key), fresh);
     }

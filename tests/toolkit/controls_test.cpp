@@ -166,6 +166,20 @@ TEST_F(Fields, CtrlRBringsBackTheTextLastAcceptedElsewhere) {
   EXPECT_EQ(value(b), "hezlo") << "the cursor stays where it was";
 }
 
+// A shorter text brought back past the cursor: the cursor comes back to
+// its end, so what is typed next follows the text in either mode.
+TEST_F(Fields, CtrlRWithAShorterTextPutsTheCursorAtItsEnd) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode ? "insert" : "overwrite");
+    std::memset(ulttxt, 0, sizeof ulttxt);
+    std::strcpy(ulttxt, "ab");
+    Xv_opaque t = field("abcdef");
+    insert = mode;
+    ASSERT_TRUE(edit(t, "key End\nkey Ctrl-R\ntype x\nkey Enter\n"));
+    EXPECT_EQ(value(t), "abx");
+  }
+}
+
 TEST_F(Fields, AnIntegerFieldTakesOnlyValuesInItsRange) {
   struct Case {
     int min, before;
