@@ -6,25 +6,30 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/resampler.h"
 #include "host/sample_ring.h"
 
 namespace host {
 
 namespace {
 
-// SDL's resampling stream holds back about 1100 input samples before its
-// first output and then gives out packets of 512 frames. Playing starts
-// (and, after running dry, starts again) once 1536 samples (31 ms) are in
-// the ring, which covers the stream's start and a packet; from then on the
-// ring keeps about 20 ms, the rest being inside the stream.
-constexpr std::size_t kStartLevel = 1536;
-// A device whose clock runs slower than the host's lets the ring fill up.
+// Playing starts (and, after running dry, starts again) once 640 samples
+// (13 ms) are in the ring; from then on the step's trim holds the ring there,
+// which is most of the latency from a key to the sound: the main thread feeds
+// the ring every 2 ms and the device takes 5 ms a callback.
+constexpr std::size_t kStartLevel = 640;
+// The trim follows a device clock a little off the host's: 0.1 % per 64
+// samples off the level, at most 0.5 %, a drift no ear hears.
+constexpr double kTrimPerSample = 0.001 / 64;
+constexpr double kMaxTrim = 0.005;
+// A device further off than the trim can follow lets the ring fill up.
 // Above this level each callback skips a few samples, so the latency stays
 // put and each skip is a step of a few samples, not a full ring's drops.
-constexpr std::size_t kHighLevel = kStartLevel + 64;
+constexpr std::size_t kHighLevel = kStartLevel + 320;
 constexpr std::size_t kMaxSkip = 8;
 // Room for the callback's thread to be late by tens of milliseconds.
 constexpr std::size_t kRingSamples = 4096;
@@ -63,11 +68,14 @@ class SdlAudio final : public SoundOutput {
   SampleRing ring_{kRingSamples};
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec obtained_{};
-  SDL_AudioStream* stream_ = nullptr;
   bool subsystem_ = false;
-  // The callback thread's own state.
+  // The callback thread's own state: the resampler, and the input taken
+  // from the ring that it has not used yet.
+  std::unique_ptr<Resampler> resampler_;
   bool playing_ = false;
-  std::vector<std::int16_t> chunk_ = std::vector<std::int16_t>(128);
+  std::vector<std::int16_t> chunk_ = std::vector<std::int16_t>(64);
+  std::size_t chunk_at_ = 0, chunk_end_ = 0;
+  std::vector<std::int16_t> mono_;
   std::atomic<std::uint64_t> underruns_{0}, dropped_{0}, skipped_{0}, played_{0};
 };
 
@@ -84,41 +92,53 @@ std::string SdlAudio::open() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) return SDL_GetError();
-  stream_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, kSampleRate, obtained_.format, obtained_.channels,
-                               obtained_.freq);
-  if (!stream_) return SDL_GetError();
+  resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
+  mono_.resize(obtained_.samples);
   SDL_PauseAudioDevice(device_, 0);
   return {};
 }
 
 SdlAudio::~SdlAudio() {
   if (device_) SDL_CloseAudioDevice(device_);
-  if (stream_) SDL_FreeAudioStream(stream_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudio::fill(Uint8* out, int bytes) {
-  const std::size_t level = ring_.size();
+  const int channels = obtained_.channels;
+  const std::size_t frames =
+      std::min(static_cast<std::size_t>(bytes) / (sizeof(std::int16_t) * channels), mono_.size());
+  const std::size_t level = ring_.size() + (chunk_end_ - chunk_at_);
   if (!playing_ && level >= kStartLevel) playing_ = true;
   if (playing_ && level > kHighLevel) {
     const std::size_t n = ring_.pop(chunk_.data(), std::min(level - kHighLevel, kMaxSkip));
     skipped_.fetch_add(n, std::memory_order_relaxed);
   }
-  int available = SDL_AudioStreamAvailable(stream_);
-  while (playing_ && available < bytes) {
-    const std::size_t n = ring_.pop(chunk_.data(), chunk_.size());
-    if (n == 0) {
-      // Dry: count it, and wait for the ring to fill again.
-      underruns_.fetch_add(1, std::memory_order_relaxed);
-      playing_ = false;
-      break;
+  const double off = static_cast<double>(level) - static_cast<double>(kStartLevel);
+  resampler_->set_trim(std::clamp(off * kTrimPerSample, -kMaxTrim, kMaxTrim));
+  std::size_t made = 0;
+  while (playing_ && made < frames) {
+    if (chunk_at_ == chunk_end_) {
+      chunk_at_ = 0;
+      chunk_end_ = ring_.pop(chunk_.data(), chunk_.size());
+      if (chunk_end_ == 0) {
+        // Dry: count it, and wait for the ring to fill again.
+        underruns_.fetch_add(1, std::memory_order_relaxed);
+        playing_ = false;
+        break;
+      }
+      played_.fetch_add(chunk_end_, std::memory_order_relaxed);
     }
-    played_.fetch_add(n, std::memory_order_relaxed);
-    SDL_AudioStreamPut(stream_, chunk_.data(), static_cast<int>(n * sizeof(std::int16_t)));
-    available = SDL_AudioStreamAvailable(stream_);
+    const Resampler::Result r = resampler_->process(
+        chunk_.data() + chunk_at_, chunk_end_ - chunk_at_, mono_.data() + made, frames - made);
+    chunk_at_ += r.consumed;
+    made += r.produced;
   }
-  const int got = available > 0 ? std::max(SDL_AudioStreamGet(stream_, out, bytes), 0) : 0;
-  if (got < bytes) std::memset(out + got, obtained_.silence, static_cast<std::size_t>(bytes - got));
+  std::int16_t* samples = reinterpret_cast<std::int16_t*>(out);
+  for (std::size_t i = 0; i < made; ++i)
+    for (int c = 0; c < channels; ++c) *samples++ = mono_[i];
+  const std::size_t written = made * channels * sizeof(std::int16_t);
+  if (written < static_cast<std::size_t>(bytes))
+    std::memset(out + written, obtained_.silence, static_cast<std::size_t>(bytes) - written);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The host's sound output through SDL2: the line out at the chip's rate goes
-// through a single-producer single-consumer ring (about 20 ms) to SDL's audio
-// callback, which resamples it to the device's rate with an SDL_AudioStream.
+// through a single-producer single-consumer ring (about 13 ms) to SDL's audio
+// callback, which resamples it to the device's rate as it plays.
 #pragma once
 
 #include <cstdint>
