@@ -266,6 +266,12 @@ click_at 319 322
 await "yellow digits while the burst runs" is 29 406 "$yellow"
 key x
 await "light green digits after the key ended the burst" is 29 406 "$light_green"
+# Enter still holds "on" from before the burst: the first switches off.
+key Return
+sleep 0.3
+key Return
+await "the tone on again before Alt-X" is 29 406 "$red"
+sleep 0.3
 echo "the tone's keys and buttons work in the window"
 
 # Alt-X, a real key event to the window, ends the program with status 0.
@@ -295,3 +301,10 @@ crossings=$(od -An -v -td2 -w2 "$work/sound.raw" | awk '
 [ "$crossings" -ge 208 ] && [ "$crossings" -le 230 ] ||
   fail "the sound device did not get the 437.7 Hz tone ($crossings rising zero crossings in 0.5 s)"
 echo "the sound device got the tone"
+
+# Alt-X keyed the sounding tone off, and the device got that: its sound
+# ends in silence, not cut off in the middle of the tone.
+tail_peak=$(tail -c 960 "$work/sound.raw" | od -An -v -td2 -w2 |
+  awk '{ x = $1 < 0 ? -$1 : $1; if (x > m) m = x } END { print m + 0 }')
+[ "$tail_peak" -le 64 ] || fail "the sound did not end silent (peak $tail_peak in its last 10 ms)"
+echo "the program ended silent"

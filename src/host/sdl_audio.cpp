@@ -31,6 +31,12 @@ constexpr double kMaxTrim = 0.005;
 // put and each skip is a step of a few samples, not a full ring's drops.
 constexpr std::size_t kHighLevel = kStartLevel + 320;
 constexpr std::size_t kMaxSkip = 8;
+// Closing, the output plays what the ring holds (the last of it the tone's
+// key-off) and then this many buffers of silence, so a sounding tone ends
+// as the chip ends it instead of being cut; a device that stopped taking
+// buffers is waited for no longer than the bound.
+constexpr int kSilentBuffersAtClose = 3;
+constexpr Uint32 kCloseBoundMs = 250;
 // Room for the callback's thread to be late by tens of milliseconds.
 constexpr std::size_t kRingSamples = 4096;
 // 240 frames at 48 kHz is 5 ms, a whole number of milliseconds, which keeps
@@ -73,6 +79,8 @@ class SdlAudio final : public SoundOutput {
   // from the ring that it has not used yet.
   std::unique_ptr<Resampler> resampler_;
   bool playing_ = false;
+  std::atomic<bool> draining_{false};
+  std::atomic<int> silent_buffers_{0};
   std::vector<std::int16_t> chunk_ = std::vector<std::int16_t>(64);
   std::size_t chunk_at_ = 0, chunk_end_ = 0;
   std::vector<std::int16_t> mono_;
@@ -99,7 +107,13 @@ std::string SdlAudio::open() {
 }
 
 SdlAudio::~SdlAudio() {
-  if (device_) SDL_CloseAudioDevice(device_);
+  if (device_) {
+    draining_.store(true);
+    const Uint32 start = SDL_GetTicks();
+    while (silent_buffers_.load() < kSilentBuffersAtClose && SDL_GetTicks() - start < kCloseBoundMs)
+      SDL_Delay(1);
+    SDL_CloseAudioDevice(device_);
+  }
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -108,7 +122,8 @@ void SdlAudio::fill(Uint8* out, int bytes) {
   const std::size_t frames =
       std::min(static_cast<std::size_t>(bytes) / (sizeof(std::int16_t) * channels), mono_.size());
   const std::size_t level = ring_.size() + (chunk_end_ - chunk_at_);
-  if (!playing_ && level >= kStartLevel) playing_ = true;
+  const bool draining = draining_.load();
+  if (!playing_ && (level >= kStartLevel || (draining && level > 0))) playing_ = true;
   if (playing_ && level > kHighLevel) {
     const std::size_t n = ring_.pop(chunk_.data(), std::min(level - kHighLevel, kMaxSkip));
     skipped_.fetch_add(n, std::memory_order_relaxed);
@@ -122,7 +137,7 @@ void SdlAudio::fill(Uint8* out, int bytes) {
       chunk_end_ = ring_.pop(chunk_.data(), chunk_.size());
       if (chunk_end_ == 0) {
         // Dry: count it, and wait for the ring to fill again.
-        underruns_.fetch_add(1, std::memory_order_relaxed);
+        if (!draining) underruns_.fetch_add(1, std::memory_order_relaxed);
         playing_ = false;
         break;
       }
@@ -133,6 +148,7 @@ void SdlAudio::fill(Uint8* out, int bytes) {
     chunk_at_ += r.consumed;
     made += r.produced;
   }
+  if (draining && made == 0) silent_buffers_.fetch_add(1);
   std::int16_t* samples = reinterpret_cast<std::int16_t*>(out);
   for (std::size_t i = 0; i < made; ++i)
     for (int c = 0; c < channels; ++c) *samples++ = mono_[i];
