@@ -289,17 +289,19 @@ prog_pid=
 echo "Alt-X ended the program with status 0"
 
 # What the sound device got (signed 16-bit mono at 48000 Hz): the tone after
-# Enter, at the chip's 437.7 Hz for its first half second. SDL's disk driver
-# paces itself a few percent slower than real time, and the line out skips
-# samples to hold its latency, which raises the pitch it writes as much.
-crossings=$(od -An -v -td2 -w2 "$work/sound.raw" | awk '
+# Enter, its period the chip's 437.7 Hz (109.7 samples). SDL's disk driver
+# paces itself slower than real time, more so under load, and the line out
+# skips samples to hold its latency: the median period rides that out.
+period=$(od -An -v -td2 -w2 "$work/sound.raw" | awk '
   { x = $1 }
   start == 0 && (x > 1000 || x < -1000) { start = NR }
-  start > 0 && NR > start + 2400 && NR <= start + 26400 && prev < 0 && x >= 0 { n++ }
-  { prev = x }
-  END { print n + 0 }')
-[ "$crossings" -ge 208 ] && [ "$crossings" -le 230 ] ||
-  fail "the sound device did not get the 437.7 Hz tone ($crossings rising zero crossings in 0.5 s)"
+  start > 0 && NR > start + 2400 && NR <= start + 26400 && prev < 0 && x >= 0 {
+    if (last > 0) print NR - last
+    last = NR
+  }
+  { prev = x }' | sort -n | awk '{ p[NR] = $1 } END { print NR ? p[int((NR + 1) / 2)] : 0 }')
+[ "$period" -ge 104 ] && [ "$period" -le 115 ] ||
+  fail "the sound device did not get the 437.7 Hz tone (median period $period samples)"
 echo "the sound device got the tone"
 
 # Alt-X keyed the sounding tone off, and the device got that: its sound
