@@ -169,11 +169,11 @@ main_frame_shown() {
     [ "$(white_in 263 298 8 15)" -gt 20 ] && background_line 300 0 639
 }
 # The graph window over it: its title "Graph" alone on the bar (x 299 to 338),
-# its white canvas down to line 330.
+# its canvas with the empty graph: black, the yellow level axis.
 graph_window_shown() {
   [ "$(colour 20 11)" = "$green" ] && [ "$(white_in 263 298 8 15)" -eq 0 ] &&
-    [ "$(white_in 299 338 8 15)" -gt 20 ] && [ "$(colour 320 300)" = "255 255 255" ] &&
-    background_line 340 0 639
+    [ "$(white_in 299 338 8 15)" -gt 20 ] && [ "$(colour 320 300)" = "0 0 0" ] &&
+    [ "$(colour 40 123)" = "255 255 85" ] && background_line 340 0 639
 }
 await "the main frame over the hatched background" main_frame_shown
 echo "main frame shown"

@@ -1,13 +1,71 @@
 #include "app/correct.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/graph.h"
+#include "app/layout.h"
+#include "app/measure.h"
+#include "app/sonovia.h"
+#include "app/sweep.h"
+#include "fm/fmdrv.h"
+#include "pc/process.h"
+
 namespace app {
 
+using namespace toolkit;
+
+float COR[kCorrectionPoints];
 int COr = 0;
-float COR[1000];
+int ir = 0;
 float ijkfreq = 500.0f;
 
 void SetCor(Xv_opaque obj) {
   COr = obj->v.ssetting.sel_setting == 1 ? 0 : 1;
+}
+
+// Runs through all 998 points whatever is pressed.
+void swcor(Xv_opaque) {
+  if (!sweep_memory()) return;
+  swstart = 1;
+  SS = 1.0f;
+  swstop = 999;
+  setting5->v.ssetting.sel_setting = 1;
+  SetCor(setting5);
+  xv_set(frame1, titel);
+  draw_object(setting5, 1);
+  fm::SetOct(1, 7);
+  tel = 0;
+  XS = 0.0f;
+  PL = 435.0f / static_cast<float>(std::abs(swstart - swstop));
+  fm::KeyOn(1);
+  close_window(frame3);
+  start_trace(9);
+  // After seven multi-sweeps grt is 7, one past the store: the reference
+  // then goes where the eighth multi-sweep would, column 0.
+  const int column = grt < kColumns ? grt : 0;
+  while (SS != static_cast<float>(swstop)) {
+    fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
+    pc::delay(static_cast<unsigned>(del));
+    XS = std::abs(SS - static_cast<float>(swstart)) * PL;
+    gray[tel][column] = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
+    ++tel;
+    SS = SS + 1;
+    if (tel > 999) tel = 1;
+  }
+  fm::KeyOff(1);
+  end_sweep();
+  // A reference frequency past the store's points (possible from the
+  // highest multiplier) takes its last point.
+  const int n =
+      std::clamp(static_cast<int>(ijkfreq / 32.0 * static_cast<double>(om)), 0, kPoints - 1);
+  const float r = gray[n][column];
+  for (int i = 1; i <= 998; ++i) {
+    const int v = gray[i][column] == 0 ? 1 : gray[i][column];
+    COR[i] = r / static_cast<float>(v);
+  }
+  fm::SetFreq(1, static_cast<unsigned>(FR));
+  fm::SetOct(1, static_cast<unsigned char>(set));
 }
 
 }  // namespace app

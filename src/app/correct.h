@@ -1,4 +1,5 @@
-// Reference correction: a sweep through the chain gives a factor per point.
+// Reference correction: a sweep through the chain gives a factor per point,
+// by which later measurements are multiplied.
 #pragma once
 
 #include "toolkit/wintk.h"
@@ -7,9 +8,12 @@ namespace app {
 
 using toolkit::Xv_opaque;
 
-extern int COr;          // correction on (1) or off (0)
-extern float COR[1000];  // the factor of each point
-extern float ijkfreq;    // reference frequency in Hz
+inline constexpr int kCorrectionPoints = 1000;
+
+extern float COR[kCorrectionPoints];  // the factor of each table position
+extern int COr;                       // correction on (1) or off (0)
+extern int ir;                        // table position of the measurement
+extern float ijkfreq;                 // reference frequency in Hz
 
 void SetCor(Xv_opaque obj);
 void swcor(Xv_opaque = nullptr);

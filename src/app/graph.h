@@ -1,4 +1,5 @@
-// The response graph of up to seven stored sweeps, and its cursor.
+// The response graph of up to seven stored sweeps, its cursor readout, and
+// the multi-sweep that fills the next column.
 #pragma once
 
 #include "toolkit/wintk.h"
@@ -7,13 +8,20 @@ namespace app {
 
 using toolkit::Xv_opaque;
 
-extern int grt;  // the column of the store being filled
+inline constexpr int kPoints = 1000, kColumns = 7;
 
-void meetmul(Xv_opaque = nullptr);
+extern unsigned char gray[kPoints][kColumns];  // level of point p in column c
+extern int tel;                                // points of the sweep last measured
+extern int grt;                                // columns in use; while measuring, the column filled
+extern int gri;                                // grid on (1) or off (0)
+extern int CUg;                                // cursor readout on (1) or off (0)
+extern int hx, hy;                             // where the last cursor mark stands
+
+void graf(Xv_opaque = nullptr);
 void grid(Xv_opaque = nullptr);
 void redr(Xv_opaque = nullptr);
 void CURGo(Xv_opaque = nullptr);
-void graf(Xv_opaque obj);
-void CURm(Xv_opaque obj);
+void CURm(Xv_opaque = nullptr);
+void meetmul(Xv_opaque = nullptr);
 
 }  // namespace app

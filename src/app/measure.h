@@ -1,4 +1,5 @@
-// Level measurement through the digitizer and the response sweep.
+// Level measurement through the digitizer, and the response sweeps that
+// store a level per frequency point.
 #pragma once
 
 #include "toolkit/wintk.h"
@@ -7,6 +8,17 @@ namespace app {
 
 using toolkit::Xv_opaque;
 
+extern int gra[10];  // the last ten levels, for the spike filter
+extern int is;       // next place in gra
+extern float XS;     // x of the current point in the live trace
+extern float PL;     // live trace pixels per F-number
+
+int testsb(int fri);
 void SWgo(Xv_opaque = nullptr);
+void swgomes();
+void swmes();
+
+// Opens the "SweepGraf" window in front with a fresh trace in `colour`.
+void start_trace(int colour);
 
 }  // namespace app

@@ -1,4 +1,5 @@
-// Frequency sweeps between two marked limits, and the multiplier lock.
+// Frequency sweeps between two marked limits, the sweep step they share
+// with the measuring sweeps, and the multiplier lock.
 #pragma once
 
 #include "toolkit/wintk.h"
@@ -7,14 +8,35 @@ namespace app {
 
 using toolkit::Xv_opaque;
 
-extern int ocgo;  // 1: the multiplier may change; 0: a sweep limit is marked
+extern int swstart, swstop;  // sweep limits, F-numbers
+extern float SS;             // F-number of the running sweep, with its fraction
+extern int lo;               // sweep law: 0 linear, 1 logarithmic
+extern int de;               // hold time multiplier
+extern int del;              // hold time of one step, ms
+extern int swda, swua;       // start, stop marked since the last sweep
+extern int ocgo;             // 1: the multiplier may change; 0: locked
 
 void sweepd(Xv_opaque = nullptr);
 void sweepu(Xv_opaque = nullptr);
-void sweepgo(Xv_opaque = nullptr);
-void sweepgofr(Xv_opaque = nullptr);
-void SetSwlo(Xv_opaque obj);
 void sweeptime(Xv_opaque obj);
 void sweeptx(Xv_opaque obj);
+void SetSwlo(Xv_opaque obj);
+void sweepgo(Xv_opaque = nullptr);
+void sweepgofr(Xv_opaque = nullptr);
+
+// Shared by the sweeps of the measuring commands.
+// 0, with the notice in the notice window, when the free heap is 30000
+// bytes or less.
+int sweep_memory();
+// One step: set, hold, advance by the law, wrap, set again; `wrapped`, when
+// given, runs at a wrap before the new F-number is set.
+void sweepstep(void (*wrapped)());
+// The frequency of F-number `n` with its fraction, in Hz.
+float hertz(float n);
+// Closes the frequency window and shows the limits in the "start/stop" one.
+void show_limits(int sync);
+// After the tone is keyed off: the readout's colour back, the lock
+// released, the limits' window closed.
+void end_sweep();
 
 }  // namespace app

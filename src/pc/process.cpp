@@ -25,4 +25,8 @@ void loop_cycle() {
   current().clock().spend(kMicrosecond);
 }
 
+long long device_time_us() {
+  return current().clock().now() / kMicrosecond;
+}
+
 }  // namespace pc

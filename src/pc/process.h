@@ -14,5 +14,8 @@ namespace pc {
 
 // One iteration of a busy counting loop: one microsecond of device time.
 void loop_cycle();
+// Device time since the machine started, in microseconds: what the
+// program's own timing loops are measured in.
+long long device_time_us();
 
 }  // namespace pc

@@ -61,9 +61,11 @@ TEST_F(Frames, F9OpensTheGraphWindowOverTheMainFrameAndEscClosesIt) {
   EXPECT_EQ(reference->result().status, 0) << reference->result().err;
   EXPECT_EQ(e2e::frame_shown(before(), kMainFrame, kMainTitle), "");
   EXPECT_EQ(e2e::frame_shown(graph(), kGraphFrame, kGraphTitle), "");
-  // Its client area: the column of buttons, the canvas white beside it.
+  // Its client area: the column of buttons, beside it the canvas with the
+  // empty graph: black, with the yellow level axis.
   EXPECT_EQ(e2e::graphics_text(graph(), 8, 25 + 20, 1, e2e::kBlack), "T");
-  EXPECT_EQ(e2e::pixel(graph(), 320, 200), e2e::kWhite);
+  EXPECT_EQ(e2e::pixel(graph(), 320, 200), e2e::kBlack);
+  EXPECT_EQ(e2e::pixel(graph(), 18 + 22, 23 + 100), 14);
   EXPECT_EQ(e2e::differences(graph(), before(), kGraphFrame), "") << "outside the graph window";
   EXPECT_EQ(e2e::differences(reference->shot("closed.png"), before()), "");
 }
@@ -158,8 +160,11 @@ TEST_F(Frames, DragsMoveOrResizeTheFrontFrame) {
                                                              : e2e::pixel(start, x, y);
                                }),
               "");
+    // The same, but for the canvas's corner: pointer events over the graph
+    // put the dot there that stands for the last cursor mark, until a
+    // repaint.
     if (c.result.dx == frame.dx && c.result.dy == frame.dy) {
-      EXPECT_EQ(e2e::differences(end, start), "") << "drawn anew, the same";
+      EXPECT_EQ(e2e::differences(end, start, Rect{18, 23, 0, 0}), "") << "drawn anew, the same";
     }
   }
 }
@@ -168,10 +173,11 @@ TEST_F(Frames, ResizedGraphWindowStretchesItsCanvas) {
   e2e::ScriptRun run(kAfterTitle + kOpenGraph + drag({635, 331}, {635, 431}) + "shot end.png\n");
   EXPECT_EQ(run.result().status, 0) << run.result().err;
   const pc::ComposedFrame& end = run.shot("end.png");
-  // The canvas fills the client area: white down to its black edge above
-  // the client area's bottom, 5 px inside the frame's.
-  for (int y = 200; y < 435 - 6; ++y) ASSERT_EQ(e2e::pixel(end, 320, y), e2e::kWhite) << y;
-  EXPECT_EQ(e2e::pixel(end, 320, 435 - 5), e2e::kBlack);
+  // The canvas fills the client area: the graph (black, its grid and axis)
+  // down to the canvas's edge, 5 px inside the frame's bottom, then the
+  // client area's grey margin.
+  for (int y = 200; y <= 435 - 5; ++y) ASSERT_NE(e2e::pixel(end, 320, y), e2e::kGrey) << y;
+  EXPECT_EQ(e2e::pixel(end, 320, 435 - 4), e2e::kGrey);
 }
 
 // A press on a covered frame brings it to the front, as it was; its picture

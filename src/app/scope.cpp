@@ -1,0 +1,84 @@
+#include "app/scope.h"
+
+#include <cstdio>
+
+#include "app/graph.h"
+#include "app/layout.h"
+#include "app/sonovia.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/process.h"
+#include "sb/sbc.h"
+
+namespace app {
+
+using namespace toolkit;
+
+int scop = 0;
+
+namespace {
+
+constexpr int kCapture = 450;
+constexpr int kEsc = 27;
+// The grid's 60 pixels are 50 samples at 1.2 pixels a sample.
+constexpr int kSamplesPerDivision = 50;
+
+// One sample in the upper half of the level range: 128 + s / 2.
+int capture(int tb) {
+  int h = 0;
+  for (tel = 0; tel < kCapture; ++tel) {
+    sb::dspwrite(0x20);
+    h = sb::dspread() / 2 + 128;
+    gray[tel][0] = static_cast<unsigned char>(h);
+    tiny_delay(tb);
+  }
+  tel = kCapture;
+  return h;
+}
+
+// The texts are sized for any value: tb and d have no upper bound.
+void status(int tb, int d, int l, double us_per_sample) {
+  char text[48];
+  std::snprintf(text, sizeof text, "+/- delay:%d", tb);
+  pc::outtextxy(72, 290, text);
+  std::snprintf(text, sizeof text, ",/. display rate:%d", d);
+  pc::outtextxy(190, 290, text);
+  pc::outtextxy(360, 290, l == 1 ? "L lock:off" : "L lock:on");
+  std::snprintf(text, sizeof text, "%.2f ms/div", us_per_sample * kSamplesPerDivision / 1000.0);
+  pc::outtextxy(470, 290, text);
+}
+
+}  // namespace
+
+// Keys are read here, not left for the event loop: only Esc ends the scope.
+void Scope(Xv_opaque) {
+  grt = 0;
+  int tb = 50, d = 20, l = 0;
+  int oh = -1;
+  xv_set(frame8, "SCOPE");
+  scop = 1;
+  for (;;) {
+    const long long start = pc::device_time_us();
+    const int h = capture(tb);
+    const double us_per_sample = static_cast<double>(pc::device_time_us() - start) / kCapture;
+    pc::delay(static_cast<unsigned>(d));
+    if (h != oh || l == 1) graf();
+    oh = h;
+    if (pc::kbhit()) {
+      const int ak = pc::getch();
+      if (ak == kEsc) break;
+      if (ak == '+') tb += 10;
+      if (ak == '-') tb -= 10;
+      if (tb < 0) tb = 0;
+      if (ak == ',') --d;
+      if (ak == '.') ++d;
+      if (d < 5) d = 5;
+      if (ak == 'l') l = 1 - l;
+      graf();
+    }
+    status(tb, d, l, us_per_sample);
+  }
+  scop = 0;
+}
+
+}  // namespace app

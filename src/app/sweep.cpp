@@ -1,0 +1,159 @@
+#include "app/sweep.h"
+
+#include <cmath>
+
+#include "app/display.h"
+#include "app/layout.h"
+#include "app/sonovia.h"
+#include "app/tone.h"
+#include "fm/fmdrv.h"
+#include "pc/alloc.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/process.h"
+
+namespace app {
+
+using namespace toolkit;
+
+int swstart = 577, swstop = 577;
+float SS = 0.0f;
+int lo = 0;
+int de = 1;
+int del = 1;
+int swda = 0, swua = 0;
+int ocgo = 1;
+
+namespace {
+
+constexpr unsigned long kLowHeap = 30000;
+constexpr double kLogStep = 1.05;
+constexpr int kHoldFactors[] = {1, 2, 3, 4, 5, 10, 20, 50, 100, 1000};
+
+// Marks `limit` at the current F-number, flashing the readout in `colour`.
+void mark(int& limit, int& marked, int colour) {
+  limit = FR;
+  const int old = discolor;
+  discolor = colour;
+  Sizer(frame3);
+  pc::delay(500);
+  discolor = old;
+  Sizer(frame3);
+  if (swda != 1 && swua != 1) ocgo = !ocgo;
+  marked = 1;
+}
+
+void set_running() {
+  fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
+}
+
+}  // namespace
+
+float hertz(float n) {
+  return static_cast<float>(n / static_cast<double>(om) * static_cast<double>(oc));
+}
+
+int sweep_memory() {
+  if (pc::coreleft() > kLowHeap) return 1;
+  open_window(frame2);
+  ttysw_output(tty1, "te weinig geheugen !! \r\n");
+  return 0;
+}
+
+void sweepstep(void (*wrapped)()) {
+  set_running();
+  pc::delay(static_cast<unsigned>(del));
+  const bool up = swstart < swstop;
+  if (up)
+    SS = lo == 1 ? static_cast<float>(SS * kLogStep) : SS + 1;
+  else
+    SS = lo == 1 ? static_cast<float>(SS / kLogStep) : SS - 1;
+  if (up ? SS >= swstop : SS <= swstop) {
+    SS = static_cast<float>(swstart);
+    if (wrapped) wrapped();
+  }
+  set_running();
+}
+
+void show_limits(int sync) {
+  close_window(frame3);
+  xv_set(frame4, "start/stop");
+  pc::clearviewport();
+  if (sync) wait_sync();
+  drawdis(hertz(static_cast<float>(swstart)), hertz(static_cast<float>(swstop)), 1, 9, 2);
+}
+
+void end_sweep() {
+  discolor = 10;
+  swda = swua = 0;
+  ocgo = 1;
+  close_window(frame4);
+}
+
+void sweepd(Xv_opaque) {
+  mark(swstart, swda, 1);
+}
+void sweepu(Xv_opaque) {
+  mark(swstop, swua, 9);
+}
+
+void sweeptime(Xv_opaque obj) {
+  const int k = obj->v.ssetting.sel_setting;
+  if (k >= 1 && k <= 10) del = (k - 1) * de;
+}
+
+void sweeptx(Xv_opaque obj) {
+  const int k = obj->v.ssetting.sel_setting;
+  if (k >= 1 && k <= 10) de = kHoldFactors[k - 1];
+  sweeptime(setting3);
+}
+
+void SetSwlo(Xv_opaque obj) {
+  const int k = obj->v.ssetting.sel_setting;
+  if (k == 1) lo = 0;
+  if (k == 2) lo = 1;
+}
+
+// The key that ends a sweep stays in the buffer: it is the next command.
+void sweepgo(Xv_opaque) {
+  if (!sweep_memory()) return;
+  if (swstart == swstop) {
+    swda = swua = 0;
+    ocgo = 1;
+    return;
+  }
+  SS = static_cast<float>(swstart);
+  fm::KeyOn(1);
+  show_limits(1);
+  do {
+    sweepstep(nullptr);
+  } while (!pc::kbhit());
+  fm::KeyOff(1);
+  end_sweep();
+  Sizer(frame3);
+}
+
+void sweepgofr(Xv_opaque) {
+  if (!sweep_memory()) return;
+  if (swstart == swstop) {
+    swda = swua = 0;
+    ocgo = 1;
+    return;
+  }
+  fm::KeyOn(1);
+  SS = static_cast<float>(swstart);
+  show_limits(0);
+  xv_set(frame3, "frequentie");
+  pc::clearviewport();
+  do {
+    sweepstep(nullptr);
+    wait_sync();
+    drawdis(hertz(SS), 0.0f, 9, 0, siz);
+  } while (!pc::kbhit());
+  fm::KeyOff(1);
+  FR = static_cast<int>(SS);
+  end_sweep();
+  Sizer(frame3);
+}
+
+}  // namespace app
