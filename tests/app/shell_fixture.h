@@ -8,10 +8,15 @@
 #include <memory>
 #include <string>
 
+#include <algorithm>
+
 #include "app/correct.h"
 #include "app/display.h"
+#include "app/graph.h"
 #include "app/help.h"
 #include "app/layout.h"
+#include "app/measure.h"
+#include "app/scope.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "audio_probe.h"
@@ -71,7 +76,24 @@ class Shell : public ::testing::Test {
     app::bugo = 1;
     app::meer = app::twd = 0;
     app::ocgo = 1;
+    app::swstart = app::swstop = 577;
+    app::SS = 0.0f;
+    app::lo = 0;
+    app::de = app::del = 1;
+    app::swda = app::swua = 0;
     app::COr = 0;
+    app::ir = 0;
+    app::ijkfreq = 500.0f;
+    std::fill(std::begin(app::COR), std::end(app::COR), 1.0f);
+    std::fill(std::begin(app::gra), std::end(app::gra), 0);
+    app::is = 0;
+    app::XS = app::PL = 0.0f;
+    for (auto& point : app::gray) std::fill(std::begin(point), std::end(point), 0);
+    app::tel = 1;
+    app::grt = 0;
+    app::gri = app::CUg = 1;
+    app::hx = app::hy = 0;
+    app::scop = 0;
   }
 
   std::string path_;
