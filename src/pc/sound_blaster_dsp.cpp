@@ -68,9 +68,12 @@ void SoundBlasterDsp::run_to(Nanos now) {
 }
 
 std::uint8_t SoundBlasterDsp::read(std::uint16_t port) {
-  if (port == kReadStatusPort || port == kWritePort) {
-    if (waits_.waiting) waits_.waiting();
-  }
+  // A status read is a service point, except while a reply is on its way:
+  // a direct input's 40 us of polling would otherwise serve the machine at
+  // every read, which costs more than the conversion it waits for.
+  const bool converting = !replies_.empty() && !reply_ready(clock_.now());
+  if ((port == kReadStatusPort || port == kWritePort) && !converting && waits_.waiting)
+    waits_.waiting();
   const Nanos now = clock_.now();
   run_to(now);
   switch (port) {
