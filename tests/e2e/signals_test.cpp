@@ -14,9 +14,10 @@
 
 namespace {
 
-// Starts the program headless on a script that waits a day of device time.
-pid_t start(const e2e::TempDir& dir) {
-  dir.write("day.txt", "wait 86400000\n");
+// Starts the program headless on a script that ends with a day of device
+// time.
+pid_t start(const e2e::TempDir& dir, const std::string& first = "") {
+  dir.write("day.txt", first + "wait 86400000\n");
   const std::string script = dir.file("day.txt"), trace = dir.file("trace.txt");
   const pid_t pid = fork();
   if (pid == 0) {
@@ -67,6 +68,30 @@ TEST(Signals, TerminateEndsTheProgramAsStopDoes) {
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
   EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
+}
+
+// A response sweep runs until a key; SIGTERM ends it, and the program, as
+// STOP does.
+TEST(Signals, TerminateEndsASweepAndTheProgram) {
+  e2e::TempDir dir;
+  const pid_t pid = start(dir,
+                          "wait 2700\nkey Down\nwait 50\nkey F2\nwait 700\n"
+                          "key Up\nkey Up\nwait 50\nkey F3\nwait 700\nkey F10\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(still_running(pid));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
+  std::ifstream in(dir.file("trace.txt"));
+  std::string line;
+  int samples = 0;
+  unsigned long long t = 0;
+  unsigned port = 0, value = 0;
+  while (std::getline(in, line))
+    if (std::sscanf(line.c_str(), "%llu %x %x", &t, &port, &value) == 3 && port == 0x22C &&
+        value == 0x20)
+      ++samples;
+  EXPECT_GT(samples, 1000) << "the sweep was measuring";
 }
 
 TEST(Signals, InterruptIsSwallowedByTheBreakHandler) {
