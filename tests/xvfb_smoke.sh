@@ -7,7 +7,9 @@
 # sound output (SDL's disk driver writes what the device gets) with the light
 # red readout, the arrows and digits move frequency, step and multiplier, +
 # and - the attenuation, F1 shows the help, BURST GO keys the tone until a
-# key; and Alt-X ends the program with status 0.
+# key; the analyser: limits marked, a response sweep, a multi-sweep shown in
+# the graph, the cursor readout, the reference sweep and correction, the
+# scope; and Alt-X ends the program with status 0.
 # Usage: xvfb_smoke.sh path/to/sonovia
 set -uo pipefail
 exe=$(realpath "$1")
@@ -150,9 +152,10 @@ background_line() {  # y x0 x1
       if ($0 != (set ? "0 170 170" : "0 0 0")) bad++ }
     END { exit bad > 0 }'
 }
-# Retakes the window's shot until the check passes; fails after 5 s.
+# Retakes the window's shot until the check passes; fails after 5 s, or
+# after AWAIT_MS.
 await() {  # description check...
-  local what=$1 deadline=$(( $(now_ms) + 5000 ))
+  local what=$1 deadline=$(( $(now_ms) + ${AWAIT_MS:-5000} ))
   shift
   until shot_now && "$@"; do
     [ "$(now_ms)" -lt "$deadline" ] || { cp "$work/now.ppm" "$work/failed.ppm" 2>/dev/null; fail "$what"; }
@@ -266,13 +269,65 @@ click_at 319 322
 await "yellow digits while the burst runs" is 29 406 "$yellow"
 key x
 await "light green digits after the key ended the burst" is 29 406 "$light_green"
+echo "the tone's keys and buttons work in the window"
+
+# The analyser, the main frame still 100 px down. Marking a limit flashes
+# the readout in the limit's colour.
+blue="0 0 170" light_blue="85 85 255" magenta="255 85 255" cyan="85 255 255"
+key F2
+await "the start limit's blue flash" is 57 406 "$blue"
+sleep 0.6
+# Step 100 Hz: the stop limit 300 Hz higher, 390 F-numbers.
+key Right Right Right Right Up Up Up
+key F3
+await "the stop limit's light blue flash" is 57 406 "$light_blue"
+# Whether column x holds colour c between lines y0 and y1; prints the line.
+find_in_column() {  # x y0 y1 colour
+  local y
+  for y in $(seq "$2" "$3"); do
+    [ "$(colour "$1" "$y")" = "$4" ] && { echo "$y"; return 0; }
+  done
+  return 1
+}
+trace_in() { find_in_column "$@" >/dev/null; }
+# F10: the live trace in the SweepGraf window (its canvas from (118, 327)).
+key F10
+await "the live trace of F10" trace_in 150 327 470 "$light_blue"
+key x
+sleep 0.3
+key alt+m
+await "the multi-sweep's trace" trace_in 150 327 470 "$light_blue"
+key x
+AWAIT_MS=20000 await "the multi-sweep's pass to its end" trace_in 530 327 470 "$light_blue"
+sleep 0.5
+# The graph window shows the stored sweep: its canvas from (18, 23).
+key F9
+await "the sweep in the graph window" trace_in 300 23 330 "$light_blue"
+trace_y=$(find_in_column 300 23 330 "$light_blue")
+# The cursor readout: the pointer on the trace sets the frequency, shown in
+# light magenta.
+timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
+await "the cursor readout's light magenta frequency" is 57 406 "$magenta"
+# F7's reference sweep runs through 998 points in real time, then F8
+# switches the correction on: "Cor" of GraCor chosen.
+key F7
+no_trace_in() { ! trace_in "$@"; }
+await "the reference sweep's fresh trace" no_trace_in 530 327 470 "$light_blue"
+AWAIT_MS=60000 await "the reference sweep's trace to its end" trace_in 530 327 470 "$light_blue"
+key F8
+AWAIT_MS=20000 await "the correction on" is 392 273 "$green"
+# The oscilloscope in the graph window: its light cyan trace; Esc ends it.
+key alt+o
+await "the scope's light cyan trace" trace_in 300 23 330 "$cyan"
+key Escape
+echo "the analyser's sweeps, graph, cursor, reference and scope work in the window"
+
 # Enter still holds "on" from before the burst: the first switches off.
 key Return
 sleep 0.3
 key Return
-await "the tone on again before Alt-X" is 29 406 "$red"
+await "the tone on again before Alt-X" is 57 406 "$red"
 sleep 0.3
-echo "the tone's keys and buttons work in the window"
 
 # Alt-X, a real key event to the window, ends the program with status 0.
 # xdotool may complain that the window is gone before it sent the releases.

@@ -74,10 +74,14 @@ void step(int by) {
   draw_object(setting1, 1);
 }
 
+// GraCor is redrawn in the main frame: when sending the front window back
+// leaves another frame on top, the main frame is brought up for it (drawn
+// as it stood, the setting would land in that other frame).
 void correction() {
   setting5->v.ssetting.sel_setting = COr != 0 ? 1 : 2;
   Back();
   SetCor(setting5);
+  if (active_w != frame1) open_window(frame1);
   draw_object(setting5, 1);
 }
 

@@ -206,16 +206,32 @@ TEST(Tone, StepAndMultiplierSettingsChosenByTheMouse) {
   EXPECT_EQ(e2e::read_readout(run.shot("s.png"), e2e::kFrequencyReadout, 2).text, "889.2");
 }
 
-// F8 chooses the other item of GraCor each time.
+// F8 chooses the other item of GraCor each time, and shows it in the main
+// frame: also when the main frame was in front with another frame behind
+// it, which sending the front window back brings up.
 TEST(Tone, F8TogglesTheCorrectionSetting) {
-  e2e::ScriptRun run(kAfterTitle + keys("F8") + "shot cor.png\n" + keys("F8") + "shot nor.png\n");
-  ASSERT_EQ(run.result().status, 0) << run.result().err;
   // GraCor at (305, 150): "Nor" from x 366, "Cor" from 395.
   const int nor = 5 + 305 + 52 + 1, cor = nor + 29, y = 22 + 150 + 1;
-  EXPECT_EQ(e2e::pixel(run.shot("cor.png"), cor, y), e2e::kGreen);
-  EXPECT_NE(e2e::pixel(run.shot("cor.png"), nor, y), e2e::kGreen);
-  EXPECT_EQ(e2e::pixel(run.shot("nor.png"), nor, y), e2e::kGreen);
-  EXPECT_NE(e2e::pixel(run.shot("nor.png"), cor, y), e2e::kGreen);
+  const std::string raise_main = click(300, 100);
+  struct Case {
+    const char* name;
+    std::string before;
+  } cases[] = {{"the main frame alone", ""},
+               {"the frequency window behind", keys("Up") + raise_main}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + c.before + "shot before.png\n" + keys("F8") +
+                       "shot cor.png\n" + keys("F8") + "shot nor.png\n");
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    EXPECT_EQ(e2e::pixel(run.shot("cor.png"), cor, y), e2e::kGreen);
+    EXPECT_NE(e2e::pixel(run.shot("cor.png"), nor, y), e2e::kGreen);
+    EXPECT_EQ(e2e::pixel(run.shot("nor.png"), nor, y), e2e::kGreen);
+    EXPECT_NE(e2e::pixel(run.shot("nor.png"), cor, y), e2e::kGreen);
+    // Nothing drawn elsewhere: the frequency window as it was.
+    EXPECT_EQ(
+        e2e::differences(run.shot("nor.png"), run.shot("before.png"), e2e::Rect{0, 0, 639, 250}),
+        "");
+  }
 }
 
 // Alt-F shows the frequency taken as the reference in white for half a
