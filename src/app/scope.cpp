@@ -1,6 +1,7 @@
 #include "app/scope.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/graph.h"
 #include "app/layout.h"
@@ -37,15 +38,14 @@ int capture(int tb) {
 }
 
 // The texts are sized for any value: tb and d have no upper bound.
-void status(int tb, int d, int l, double us_per_sample) {
+void status(int tb, int d, int l, const char* time_base) {
   char text[48];
   std::snprintf(text, sizeof text, "+/- delay:%d", tb);
   pc::outtextxy(72, 290, text);
   std::snprintf(text, sizeof text, ",/. display rate:%d", d);
   pc::outtextxy(190, 290, text);
   pc::outtextxy(360, 290, l == 1 ? "L lock:off" : "L lock:on");
-  std::snprintf(text, sizeof text, "%.2f ms/div", us_per_sample * kSamplesPerDivision / 1000.0);
-  pc::outtextxy(470, 290, text);
+  pc::outtextxy(470, 290, time_base);
 }
 
 }  // namespace
@@ -55,14 +55,21 @@ void Scope(Xv_opaque) {
   grt = 0;
   int tb = 50, d = 20, l = 0;
   int oh = -1;
+  char shown[24] = "";  // the time base on the screen since the last repaint
   xv_set(frame8, "SCOPE");
   scop = 1;
   for (;;) {
     const long long start = pc::device_time_us();
     const int h = capture(tb);
-    const double us_per_sample = static_cast<double>(pc::device_time_us() - start) / kCapture;
+    // The time base: the conversion's time as this capture took it, plus
+    // the delay now set, so a key's new delay shows at once.
+    const double conversion_us = static_cast<double>(pc::device_time_us() - start) / kCapture - tb;
     pc::delay(static_cast<unsigned>(d));
-    if (h != oh || l == 1) graf();
+    bool repainted = false;
+    if (h != oh || l == 1) {
+      graf();
+      repainted = true;
+    }
     oh = h;
     if (pc::kbhit()) {
       const int ak = pc::getch();
@@ -75,8 +82,16 @@ void Scope(Xv_opaque) {
       if (d < 5) d = 5;
       if (ak == 'l') l = 1 - l;
       graf();
+      repainted = true;
     }
-    status(tb, d, l, us_per_sample);
+    char time_base[24];
+    std::snprintf(time_base, sizeof time_base, "%.2f ms/div",
+                  (conversion_us + tb) * kSamplesPerDivision / 1000.0);
+    // The texts are drawn over what is there: a changed value needs a clear
+    // canvas under it.
+    if (!repainted && std::strcmp(time_base, shown) != 0) graf();
+    std::snprintf(shown, sizeof shown, "%s", time_base);
+    status(tb, d, l, time_base);
   }
   scop = 0;
 }
