@@ -27,8 +27,8 @@ namespace test {
 
 class Shell : public ::testing::Test {
  protected:
-  Shell() : path_(probe::temp_path("shell.wav")) {
-    pc::MachineConfig c;
+  // `c` chooses the rest of the machine (the digitizer's input, a --dut chain).
+  explicit Shell(pc::MachineConfig c = {}) : path_(probe::temp_path("shell.wav")) {
     c.headless = true;
     c.record = path_;
     machine_ = std::make_unique<pc::Machine>(c);
