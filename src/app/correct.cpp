@@ -60,10 +60,14 @@ void swcor(Xv_opaque) {
   const int n =
       std::clamp(static_cast<int>(ijkfreq / 32.0 * static_cast<double>(om)), 0, kPoints - 1);
   const float r = gray[n][column];
-  for (int i = 1; i <= 998; ++i) {
+  for (int i = 1; i <= 997; ++i) {
     const int v = gray[i][column] == 0 ? 1 : gray[i][column];
     COR[i] = r / static_cast<float>(v);
   }
+  // The sweep's 998 levels fill points 0 to 997: position 998 has no level
+  // of its own (its point holds whatever an earlier sweep left) and takes
+  // its neighbour's factor.
+  COR[998] = COR[997];
   fm::SetFreq(1, static_cast<unsigned>(FR));
   fm::SetOct(1, static_cast<unsigned char>(set));
 }
