@@ -1,4 +1,5 @@
-// Measurement files and the file picker.
+// Measurement files: the graph's store saved and loaded in a 7012-byte
+// little-endian image, and the picker of the files in the directory.
 #pragma once
 
 #include "toolkit/wintk.h"
@@ -7,7 +8,22 @@ namespace app {
 
 using toolkit::Xv_opaque;
 
-void loadmenu(Xv_opaque = nullptr);
+inline constexpr int kFileBytes = 7012;
+inline constexpr int kMagic = 6656;
+
+extern char BUF[20];        // the current file name
+extern char filen[20][13];  // the names the picker offers
+extern Xv_opaque menu1;     // the picker while it exists
+
 void savename(Xv_opaque obj);
+int SAVE();
+int LOAD();
+void loadmenu(Xv_opaque = nullptr);
+int MENU();
+void keus(Xv_opaque obj);
+
+// Copies a typed name into BUF when it fits with `extension` added; else
+// the error notice and 0.
+int name_from(const char* text, const char* extension);
 
 }  // namespace app

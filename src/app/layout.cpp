@@ -31,8 +31,10 @@ Xv_opaque text1, text2, text3;
 
 namespace {
 
+// A label longer than the record's buffer is cut to it.
 void label(Xv_opaque w, const char* text) {
-  std::snprintf(w->xv_label, sizeof w->xv_label, "%s", text);
+  std::snprintf(w->xv_label, sizeof w->xv_label, "%.*s", static_cast<int>(sizeof w->xv_label) - 1,
+                text);
 }
 
 Xv_opaque make_frame(const char* text, int x, int y, int dx, int dy, int dxmin, int dymin,

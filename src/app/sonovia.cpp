@@ -38,7 +38,7 @@ fm::sbInst test = {};
 int prkeus = 0;
 const char* titel = "Sonovia 1.43  ";
 char swetekst[12] = "SweepGraf";
-char graftitel[12] = "Graph";
+char graftitel[64] = "Graph";
 
 namespace {
 

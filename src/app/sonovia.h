@@ -23,7 +23,7 @@ extern fm::sbInst test;     // the instrument of FM voice 1
 extern int prkeus;          // BIOS printer port of the printout: 0 first, 1 second
 extern const char* titel;   // main frame's label and the title screen's first line
 extern char swetekst[12];   // label of the sweep-graph window
-extern char graftitel[12];  // title of the graph window
+extern char graftitel[64];  // title of the graph window: room for any title given
 
 void main(int argc, char** argv);
 void init_sound();

@@ -161,6 +161,12 @@ int findfirst(const char* pattern, ffblk* block, int attrib) {
   return search(*t, attrib, nullptr, *block) ? 0 : not_found();
 }
 
+bool dos_file_name(const char* name) {
+  if (!name) return false;
+  const std::string text = name;
+  return text.find_first_of("/\\:") == std::string::npos && to_template(text, false).has_value();
+}
+
 int findnext(ffblk* block) {
   if (!block || std::memcmp(block->ff_reserved, kMagic, sizeof kMagic) != 0) return not_found();
   Template t;

@@ -26,5 +26,8 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* block, int attrib);
 // 0 and the next match after the one in `*block`, or -1 (errno ENOENT).
 int findnext(ffblk* block);
+// Whether a file of this name is one that the search can offer: a name of
+// the DOS 8.3 form, with no directory.
+bool dos_file_name(const char* name);
 
 }  // namespace pc

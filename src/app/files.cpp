@@ -1,0 +1,150 @@
+#include "app/files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/graph.h"
+#include "app/help.h"
+#include "app/layout.h"
+#include "app/sonovia.h"
+#include "app/sweep.h"
+#include "pc/alloc.h"
+#include "pc/dir.h"
+
+namespace app {
+
+using namespace toolkit;
+
+char BUF[20];
+char filen[20][13];
+Xv_opaque menu1 = nullptr;
+
+namespace {
+
+constexpr int kHeader = 12;
+constexpr int kMaxFiles = 20;
+
+void put16(unsigned char* at, int v) {
+  at[0] = static_cast<unsigned char>(v & 0xFF);
+  at[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+int get16(const unsigned char* at) {
+  return static_cast<std::int16_t>(at[0] | at[1] << 8);
+}
+
+// Writes `bytes` to a file beside `name` and renames it into place, so a
+// failed write leaves an earlier file of that name as it was.
+bool write_whole(const char* name, const unsigned char* bytes, std::size_t count) {
+  const std::string part = std::string(name) + ".part";
+  std::FILE* f = std::fopen(part.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes, 1, count, f) == count;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(part.c_str(), name) == 0;
+  if (!ok) std::remove(part.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int name_from(const char* text, const char* extension) {
+  if (std::strlen(text) + std::strlen(extension) >= sizeof BUF) {
+    firror();
+    return 0;
+  }
+  std::snprintf(BUF, sizeof BUF, "%s", text);
+  return 1;
+}
+
+void savename(Xv_opaque obj) {
+  if (!name_from(obj->v.stextfield.panel_value, ".snv")) return;
+  if (SAVE() == 1) {
+    close12(nullptr);
+    xv_set(frame8, graftitel);
+  }
+}
+
+// A name the picker could not offer (not of the DOS form) is refused: the
+// file would be saved and never seen again.
+int SAVE() {
+  std::strcat(BUF, ".snv");
+  if (!pc::dos_file_name(BUF)) {
+    firror();
+    return 0;
+  }
+  unsigned char image[kFileBytes];
+  put16(image, kMagic);
+  put16(image + 2, grt);
+  put16(image + 4, tel);
+  put16(image + 6, static_cast<int>(oc));
+  put16(image + 8, swstop);
+  put16(image + 10, swstart);
+  std::memcpy(image + kHeader, gray, sizeof gray);
+  if (!write_whole(BUF, image, sizeof image)) {
+    firror();
+    return 0;
+  }
+  return 1;
+}
+
+// The whole file is read and checked before anything changes: a file the
+// program could not have written leaves every variable as it was.
+int LOAD() {
+  std::FILE* f = std::fopen(BUF, "rb");
+  if (f == nullptr) {
+    firror();
+    return 0;
+  }
+  unsigned char image[kFileBytes + 1];
+  const std::size_t got = std::fread(image, 1, sizeof image, f);
+  std::fclose(f);
+  const int columns = get16(image + 2), points = get16(image + 4);
+  if (got != kFileBytes || (get16(image) & 0xFFFF) != kMagic || columns < 0 || columns > kColumns ||
+      points < 0 || points > kPoints) {
+    firror();
+    return 0;
+  }
+  grt = columns;
+  tel = points;
+  oc = static_cast<float>(get16(image + 6));
+  swstop = get16(image + 8);
+  swstart = get16(image + 10);
+  std::memcpy(gray, image + kHeader, sizeof gray);
+  return 1;
+}
+
+void loadmenu(Xv_opaque) {
+  if (!MENU()) return;
+  menu_show(menu1);
+  pc::farfree(menu1);
+  menu1 = nullptr;
+}
+
+// The search gives the names as they are on the disk, in name order; the
+// first twenty are offered.
+int MENU() {
+  pc::ffblk ff;
+  if (pc::findfirst("*.snv", &ff, 0) != 0) return 0;
+  int found = 0;
+  do {
+    std::snprintf(filen[found], sizeof filen[found], "%s", ff.ff_name);
+    ++found;
+  } while (found < kMaxFiles && pc::findnext(&ff) == 0);
+  menu1 = xv_create(menu);
+  std::snprintf(menu1->xv_label, sizeof menu1->xv_label, "%s", " snv  files ");
+  for (int i = 0; i < found; ++i) item_create(filen[i]);
+  menu1->notify_handler = keus;
+  return 1;
+}
+
+void keus(Xv_opaque obj) {
+  std::snprintf(BUF, sizeof BUF, "%s", filen[obj->v.smenu.sel_menu - 1]);
+  if (!LOAD()) return;
+  std::snprintf(graftitel, sizeof graftitel, "%s", BUF);
+  xv_set(frame8, graftitel);
+  graf();
+}
+
+}  // namespace app
