@@ -108,7 +108,10 @@ int LOAD() {
   }
   grt = columns;
   tel = points;
-  oc = static_cast<float>(get16(image + 6));
+  // The file keeps the multiplier truncated: 0 can only be 0.5, which a
+  // factor of 0 (every frequency read as 0 Hz) would not bring back.
+  const int multiplier = get16(image + 6);
+  oc = multiplier == 0 ? 0.5f : static_cast<float>(multiplier);
   swstop = get16(image + 8);
   swstart = get16(image + 10);
   std::memcpy(gray, image + kHeader, sizeof gray);
