@@ -55,14 +55,6 @@ void finish() {
   end_sweep();
 }
 
-int refused() {
-  if (!sweep_memory()) return 1;
-  if (swstart != swstop) return 0;
-  swda = swua = 0;
-  ocgo = 1;
-  return 1;
-}
-
 }  // namespace
 
 void start_trace(int colour) {
@@ -106,7 +98,7 @@ void SWgo(Xv_opaque) {
 }
 
 void swgomes() {
-  if (refused()) return;
+  if (sweep_refused()) return;
   grt = 0;
   tel = 0;
   close_window(frame8);
@@ -123,7 +115,7 @@ void swgomes() {
 
 // Always linear, both limits measured; a key ends it only between passes.
 void swmes() {
-  if (refused()) return;
+  if (sweep_refused()) return;
   tel = 0;
   close_window(frame8);
   begin(grt + 9);

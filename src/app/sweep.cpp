@@ -75,6 +75,14 @@ void sweepstep(void (*wrapped)()) {
   set_running();
 }
 
+int sweep_refused() {
+  if (!sweep_memory()) return 1;
+  if (swstart != swstop) return 0;
+  swda = swua = 0;
+  ocgo = 1;
+  return 1;
+}
+
 void show_limits(int sync) {
   close_window(frame3);
   xv_set(frame4, "start/stop");
@@ -116,12 +124,7 @@ void SetSwlo(Xv_opaque obj) {
 
 // The key that ends a sweep stays in the buffer: it is the next command.
 void sweepgo(Xv_opaque) {
-  if (!sweep_memory()) return;
-  if (swstart == swstop) {
-    swda = swua = 0;
-    ocgo = 1;
-    return;
-  }
+  if (sweep_refused()) return;
   SS = static_cast<float>(swstart);
   fm::KeyOn(1);
   show_limits(1);
@@ -134,12 +137,7 @@ void sweepgo(Xv_opaque) {
 }
 
 void sweepgofr(Xv_opaque) {
-  if (!sweep_memory()) return;
-  if (swstart == swstop) {
-    swda = swua = 0;
-    ocgo = 1;
-    return;
-  }
+  if (sweep_refused()) return;
   fm::KeyOn(1);
   SS = static_cast<float>(swstart);
   show_limits(0);

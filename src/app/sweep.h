@@ -28,6 +28,9 @@ void sweepgofr(Xv_opaque = nullptr);
 // 0, with the notice in the notice window, when the free heap is 30000
 // bytes or less.
 int sweep_memory();
+// 1 when a sweep may not start: too little heap, or equal limits (which
+// release the multiplier lock).
+int sweep_refused();
 // One step: set, hold, advance by the law, wrap, set again; `wrapped`, when
 // given, runs at a wrap before the new F-number is set.
 void sweepstep(void (*wrapped)());

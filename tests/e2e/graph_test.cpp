@@ -427,11 +427,7 @@ double ms_per_division(const pc::ComposedFrame& f) {
 // the key buffer holds 15: keys for it come no faster than this.
 constexpr int kScopeKeyMs = 150;
 
-std::string repeat(const std::string& key, int n) {
-  std::string list;
-  for (int i = 0; i < n; ++i) list += key + " ";
-  return list;
-}
+using e2e::repeat;
 
 TEST(Scope, StartsFromItsKeyAndBothButtonsUnderItsTitle) {
   struct Case {

@@ -12,15 +12,10 @@ namespace {
 
 using e2e::kAfterTitle;
 using e2e::keys;
+using e2e::repeat;
 
 constexpr int kGrey = 7;
 const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
-
-std::string repeat(const std::string& key, int n) {
-  std::string list;
-  for (int i = 0; i < n; ++i) list += key + " ";
-  return list;
-}
 
 struct LevelCase {
   const char* name;

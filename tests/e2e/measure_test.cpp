@@ -16,6 +16,8 @@ namespace {
 
 using e2e::kAfterTitle;
 using e2e::keys;
+using e2e::mark;
+using e2e::repeat;
 
 const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
 
@@ -65,17 +67,6 @@ std::vector<Point> measured(const Keyed& k) {
   for (const Point& p : k.sets)
     if (p.samples > 0) out.push_back(p);
   return out;
-}
-
-std::string repeat(const std::string& key, int n) {
-  std::string list;
-  for (int i = 0; i < n; ++i) list += key + " ";
-  return list;
-}
-
-// Marking a limit flashes the readout for 500 ms before the next key counts.
-std::string mark(const std::string& key) {
-  return "key " + key + "\nwait 600\n";
 }
 
 // From 440 Hz with FS 100, 20 and 1: 99 Hz, F-number 129 (98.4 Hz); three

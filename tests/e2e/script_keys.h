@@ -16,6 +16,18 @@ inline std::string keys(const std::string& list, int wait_ms = 40) {
   return script;
 }
 
+// `key` n times, as a list for keys().
+inline std::string repeat(const std::string& key, int n) {
+  std::string list;
+  for (int i = 0; i < n; ++i) list += key + " ";
+  return list;
+}
+
+// Marking a limit flashes the readout for 500 ms before the next key counts.
+inline std::string mark(const std::string& key) {
+  return "key " + key + "\nwait 600\n";
+}
+
 inline std::string click(int x, int y) {
   return "mouse " + std::to_string(x) + " " + std::to_string(y) +
          "\nwait 40\nclick left\nwait 100\n";

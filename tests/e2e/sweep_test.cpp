@@ -23,6 +23,8 @@ namespace {
 using e2e::click;
 using e2e::kAfterTitle;
 using e2e::keys;
+using e2e::mark;
+using e2e::repeat;
 
 constexpr int kBlue = 1, kLightBlue = 9, kOff = 10, kOn = 12;
 const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
@@ -75,17 +77,6 @@ std::vector<int> fnumbers(const std::vector<FSet>& sets) {
   std::vector<int> out;
   for (const FSet& s : sets) out.push_back(s.fnumber);
   return out;
-}
-
-std::string repeat(const std::string& key, int n) {
-  std::string list;
-  for (int i = 0; i < n; ++i) list += key + " ";
-  return list;
-}
-
-// Marking a limit flashes the readout for 500 ms before the next key counts.
-std::string mark(const std::string& key) {
-  return "key " + key + "\nwait 600\n";
 }
 
 // From 440 Hz with FS 20, 10, 5 and 1: 382 Hz, F-number 500; two steps up,
