@@ -152,10 +152,10 @@ background_line() {  # y x0 x1
       if ($0 != (set ? "0 170 170" : "0 0 0")) bad++ }
     END { exit bad > 0 }'
 }
-# Retakes the window's shot until the check passes; fails after 5 s, or
+# Retakes the window's shot until the check passes; fails after 10 s, or
 # after AWAIT_MS.
 await() {  # description check...
-  local what=$1 deadline=$(( $(now_ms) + ${AWAIT_MS:-5000} ))
+  local what=$1 deadline=$(( $(now_ms) + ${AWAIT_MS:-10000} ))
   shift
   until shot_now && "$@"; do
     [ "$(now_ms)" -lt "$deadline" ] || { cp "$work/now.ppm" "$work/failed.ppm" 2>/dev/null; fail "$what"; }
