@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Sonovia: in a window where a display is reachable,
-# otherwise a headless demo that writes its screenshots to out/demo/.
+# otherwise the headless demo (tools/demo.txt), which measures a band-pass
+# device under test and leaves its screenshots, files and printout in
+# out/demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
@@ -9,8 +11,14 @@ exe="$root/build/sonovia"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"
 fi
-mkdir -p "$root/out/demo"
-cd "$root/out/demo"
-"$exe" --headless --script "$root/tools/demo.txt" --record demo.wav "$@"
-echo "No display: ran the headless demo. Screenshots and sound are in $root/out/demo/:"
-ls "$root/out/demo"
+out="$root/out/demo"
+# A fresh folder each time, so every file in it is from this run.
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+"$exe" --headless --script "$root/tools/demo.txt" --dut highpass:200,lowpass:3000:2 \
+  --lpt1 page.png --record demo.wav "$@"
+ls "$out"
+echo "No display: ran the headless demo. Its screenshots (*.png), measurement"
+echo "file (demo1.snv), PCX export (demo1.pcx), printed page (page.png) and"
+echo "line out (demo.wav) are in $out"
