@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export.h"
 #include "app/sonovia.h"
 #include "host/script.h"
 #include "host/sdl_host.h"
@@ -30,6 +31,29 @@ std::unique_ptr<host::Script> load_script(const std::string& path) {
   }
 }
 
+// A measurement file as text on standard output; nothing there unless the
+// whole text can be made, so a pipe never takes half an export for one.
+int export_file(const pc::CommandLine& cl) {
+  app::ExportRequest request;
+  request.format = cl.export_format == pc::CommandLine::Format::Csv
+                       ? app::ExportRequest::Format::Csv
+                       : app::ExportRequest::Format::Frd;
+  request.file = cl.export_file;
+  request.sweep = cl.sweep;
+  request.mic_cal = cl.mic_cal;
+  std::string text, error;
+  if (app::run_export(request, &text, &error) != 0) {
+    std::fprintf(stderr, "sonovia: %s\n", error.c_str());
+    return 1;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "sonovia: cannot write the export to standard output\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +68,8 @@ int main(int argc, char** argv) {
     case pc::CommandLine::Action::Error:
       std::fprintf(stderr, "sonovia: %s\n%s", cl.error.c_str(), pc::usage_text().c_str());
       return 2;
+    case pc::CommandLine::Action::Export:
+      return export_file(cl);
     case pc::CommandLine::Action::Run:
       break;
   }

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kHeader = 12;
 constexpr int kMaxFiles = 20;
+static_assert(kHeader + sizeof(Measurement::levels) == kFileBytes);
 
 void put16(unsigned char* at, int v) {
   at[0] = static_cast<unsigned char>(v & 0xFF);
@@ -89,6 +90,33 @@ int SAVE() {
   return 1;
 }
 
+int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement* m,
+                      const char** why) {
+  const char* wrong = nullptr;
+  if (count != kFileBytes)
+    wrong = "not 7012 bytes long";
+  else if ((get16(bytes) & 0xFFFF) != kMagic)
+    wrong = "no measurement file mark";
+  else if (get16(bytes + 2) < 0 || get16(bytes + 2) > kColumns)
+    wrong = "sweep count out of range";
+  else if (get16(bytes + 4) < 0 || get16(bytes + 4) > kPoints)
+    wrong = "point count out of range";
+  if (wrong != nullptr) {
+    if (why != nullptr) *why = wrong;
+    return 0;
+  }
+  m->columns = get16(bytes + 2);
+  m->points = get16(bytes + 4);
+  // The file keeps the multiplier truncated: 0 can only be 0.5, which a
+  // factor of 0 (every frequency read as 0 Hz) would not bring back.
+  const int multiplier = get16(bytes + 6);
+  m->multiplier = multiplier == 0 ? 0.5f : static_cast<float>(multiplier);
+  m->swstop = get16(bytes + 8);
+  m->swstart = get16(bytes + 10);
+  std::memcpy(m->levels, bytes + kHeader, sizeof m->levels);
+  return 1;
+}
+
 // The whole file is read and checked before anything changes: a file the
 // program could not have written leaves every variable as it was.
 int LOAD() {
@@ -97,24 +125,22 @@ int LOAD() {
     firror();
     return 0;
   }
+  // One byte more than a file holds, so a longer file is told from one of
+  // the right size.
   unsigned char image[kFileBytes + 1];
   const std::size_t got = std::fread(image, 1, sizeof image, f);
   std::fclose(f);
-  const int columns = get16(image + 2), points = get16(image + 4);
-  if (got != kFileBytes || (get16(image) & 0xFFFF) != kMagic || columns < 0 || columns > kColumns ||
-      points < 0 || points > kPoints) {
+  Measurement m;
+  if (!parse_measurement(image, got, &m)) {
     firror();
     return 0;
   }
-  grt = columns;
-  tel = points;
-  // The file keeps the multiplier truncated: 0 can only be 0.5, which a
-  // factor of 0 (every frequency read as 0 Hz) would not bring back.
-  const int multiplier = get16(image + 6);
-  oc = multiplier == 0 ? 0.5f : static_cast<float>(multiplier);
-  swstop = get16(image + 8);
-  swstart = get16(image + 10);
-  std::memcpy(gray, image + kHeader, sizeof gray);
+  grt = m.columns;
+  tel = m.points;
+  oc = m.multiplier;
+  swstop = m.swstop;
+  swstart = m.swstart;
+  std::memcpy(gray, m.levels, sizeof gray);
   return 1;
 }
 

@@ -2,6 +2,9 @@
 // little-endian image, and the picker of the files in the directory.
 #pragma once
 
+#include <cstddef>
+
+#include "app/graph.h"
 #include "toolkit/wintk.h"
 
 namespace app {
@@ -14,6 +17,21 @@ inline constexpr int kMagic = 6656;
 extern char BUF[20];        // the current file name
 extern char filen[20][13];  // the names the picker offers
 extern Xv_opaque menu1;     // the picker while it exists
+
+// What a measurement file holds, as the graph's variables take it.
+struct Measurement {
+  int columns;       // grt
+  int points;        // tel
+  float multiplier;  // oc
+  int swstop, swstart;
+  unsigned char levels[kPoints][kColumns];  // gray
+};
+
+// 1 when `bytes` are a file the program could have written (7012 bytes, the
+// magic, 0 to 7 columns, 0 to 1000 points), with *m filled in; else 0, *m as
+// it was, and *why (when given) the reason in a few words.
+int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement* m,
+                      const char** why = nullptr);
 
 void savename(Xv_opaque obj);
 int SAVE();

@@ -36,6 +36,19 @@ std::string usage_text() {
          "                       image (default: a new numbered page image for each\n"
          "                       printout in the current directory)\n"
          "  --trace-ports FILE   write every port write: time in us, port, value\n"
+         "  --export-csv FILE.snv   write a measurement file as CSV to standard output\n"
+         "                       and exit: frequency in Hz, then each sweep's level\n"
+         "                       and dB re full scale\n"
+         "  --export-frd FILE.snv   write one sweep as FRD text (Hz, dB, phase 0) to\n"
+         "                       standard output and exit; points with no signal\n"
+         "                       are left out\n"
+         "  --sweep N            the sweep of --export-frd, 1 to 7 (default 1)\n"
+         "  --mic-cal FILE       subtract a microphone calibration file (Hz and dB a\n"
+         "                       line) from the exported dB\n"
+         "                       An export exits with status 1 and one line on\n"
+         "                       standard error for a measurement or calibration\n"
+         "                       file it cannot use (a bad calibration line by its\n"
+         "                       number), or a sweep the file does not hold\n"
          "  --help, --version\n"
          "Script commands: wait MS, key NAME, type TEXT, lock scroll|caps on|off,\n"
          "  mouse X Y, press|release|click left|right|middle, shot FILE.png, quit\n";
@@ -43,6 +56,7 @@ std::string usage_text() {
 
 CommandLine parse_command_line(const std::vector<std::string>& argv) {
   CommandLine cl;
+  bool sweep_given = false;
   auto fail = [&](std::string message) {
     cl.action = CommandLine::Action::Error;
     cl.error = std::move(message);
@@ -72,7 +86,8 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
       cl.config.fullscreen = true;
     } else if (a == "--script" || a == "--dut" || a == "--input" || a == "--output" ||
                a == "--record" || a == "--heap" || a == "--scale" || a == "--lpt1" ||
-               a == "--lpt2" || a == "--trace-ports") {
+               a == "--lpt2" || a == "--trace-ports" || a == "--export-csv" ||
+               a == "--export-frd" || a == "--sweep" || a == "--mic-cal") {
       if (!value(v)) return fail(a + " needs a value");
       if (a == "--script")
         cl.config.script = v;
@@ -88,7 +103,19 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         cl.config.lpt[1] = v;
       else if (a == "--trace-ports")
         cl.config.trace_ports = v;
-      else if (a == "--output") {
+      else if (a == "--mic-cal")
+        cl.mic_cal = v;
+      else if (a == "--export-csv" || a == "--export-frd") {
+        if (!cl.export_file.empty()) return fail("one export at a time");
+        cl.export_file = v;
+        cl.export_format =
+            a == "--export-csv" ? CommandLine::Format::Csv : CommandLine::Format::Frd;
+      } else if (a == "--sweep") {
+        std::size_t n = 0;
+        if (!parse_size(v, n) || n < 1 || n > 7) return fail("--sweep takes 1 to 7");
+        cl.sweep = static_cast<int>(n);
+        sweep_given = true;
+      } else if (a == "--output") {
         if (v != "host" && v != "none") return fail("--output takes host or none");
         cl.config.output = v;
       } else if (a == "--heap") {
@@ -112,6 +139,11 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
     return fail("--input takes loopback, host or a .wav file");
   if (cl.config.headless && cl.config.input == "host")
     return fail("--input host needs a real-time run (not --headless)");
+  if (sweep_given && (cl.export_file.empty() || cl.export_format != CommandLine::Format::Frd))
+    return fail("--sweep goes with --export-frd");
+  if (!cl.mic_cal.empty() && cl.export_file.empty())
+    return fail("--mic-cal goes with --export-csv or --export-frd");
+  if (!cl.export_file.empty()) cl.action = CommandLine::Action::Export;
   return cl;
 }
 

@@ -9,9 +9,15 @@
 namespace pc {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error };
+  enum class Action { Run, Help, Version, Error, Export };
   Action action = Action::Run;
   std::string error;  // for Action::Error
+  // Action::Export: a measurement file written out as text, without a machine.
+  enum class Format { Csv, Frd };
+  Format export_format = Format::Csv;
+  std::string export_file;
+  int sweep = 1;        // the stored sweep of an FRD export, 1 to 7
+  std::string mic_cal;  // calibration file for the export; empty for none
   MachineConfig config;
   std::vector<std::string> args;  // the program's own arguments ("1", "2")
 };

@@ -55,6 +55,16 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {{"--output", "speaker"}, "--output"},
       {{"--input", "mic"}, "--input"},
       {{"--headless", "--input", "host"}, "real-time"},
+      {{"--export-csv"}, "--export-csv needs a value"},
+      {{"--export-frd", "m.snv", "--sweep"}, "--sweep needs a value"},
+      {{"--export-frd", "m.snv", "--sweep", "0"}, "--sweep takes 1 to 7"},
+      {{"--export-frd", "m.snv", "--sweep", "8"}, "--sweep takes 1 to 7"},
+      {{"--export-frd", "m.snv", "--sweep", "two"}, "--sweep takes 1 to 7"},
+      {{"--sweep", "2"}, "--sweep goes with --export-frd"},
+      {{"--export-csv", "m.snv", "--sweep", "2"}, "--sweep goes with --export-frd"},
+      {{"--mic-cal", "c.txt"}, "--mic-cal goes with"},
+      {{"--export-csv", "m.snv", "--mic-cal"}, "--mic-cal needs a value"},
+      {{"--export-csv", "a.snv", "--export-frd", "b.snv"}, "one export at a time"},
   };
   for (const auto& c : cases) {
     auto cl = parse(c.args);
@@ -63,10 +73,40 @@ TEST(CommandLine, ErrorsNameTheProblem) {
   }
 }
 
+TEST(CommandLine, ExportsNeedNoMachine) {
+  using Format = pc::CommandLine::Format;
+  struct Case {
+    std::vector<std::string> args;
+    Format format;
+    const char* file;
+    int sweep;
+    const char* mic_cal;
+  } cases[] = {
+      {{"--export-csv", "m.snv"}, Format::Csv, "m.snv", 1, ""},
+      {{"--export-frd", "m.snv"}, Format::Frd, "m.snv", 1, ""},
+      {{"--sweep", "7", "--mic-cal", "c.txt", "--export-frd", "m.snv"},
+       Format::Frd,
+       "m.snv",
+       7,
+       "c.txt"},
+      {{"--mic-cal", "c.txt", "--export-csv", "m.snv"}, Format::Csv, "m.snv", 1, "c.txt"},
+  };
+  for (const auto& c : cases) {
+    auto cl = parse(c.args);
+    ASSERT_EQ(cl.action, pc::CommandLine::Action::Export) << c.args[0] << ": " << cl.error;
+    EXPECT_EQ(cl.export_format, c.format) << c.args[0];
+    EXPECT_EQ(cl.export_file, c.file);
+    EXPECT_EQ(cl.sweep, c.sweep);
+    EXPECT_EQ(cl.mic_cal, c.mic_cal);
+  }
+}
+
 TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(parse({"--help"}).action, pc::CommandLine::Action::Help);
   EXPECT_EQ(parse({"--version"}).action, pc::CommandLine::Action::Version);
-  EXPECT_NE(pc::usage_text().find("default flat"), std::string::npos);
+  for (const char* listed : {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N",
+                             "--mic-cal FILE", "status 1"})
+    EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+#include "app/export.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/sonovia.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kZero = 128;
+
+// Two decimals; "-0.00" from a tiny negative would only puzzle a reader.
+void put_fixed(std::string& out, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  out += std::strcmp(text, "-0.00") == 0 ? "0.00" : text;
+}
+
+double corrected_db(const Measurement& m, int point, int level, const MicCal* cal) {
+  const double db = level_db(level);
+  if (cal == nullptr) return db;
+  return db - mic_cal_db(*cal, static_cast<double>(point_hertz(m, point)));
+}
+
+bool read_measurement(const std::string& path, Measurement* m, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // One byte more than a file holds, so a longer file is told from one of
+  // the right size.
+  auto image = std::make_unique<unsigned char[]>(kFileBytes + 1);
+  const std::size_t got = std::fread(image.get(), 1, kFileBytes + 1, f);
+  const bool failed = std::ferror(f) != 0;
+  const int read_errno = errno;
+  std::fclose(f);
+  if (failed) {
+    *error = path + ": " + std::strerror(read_errno);
+    return false;
+  }
+  const char* why = "";
+  if (!parse_measurement(image.get(), got, m, &why)) {
+    *error = path + ": not a measurement file (" + why + ")";
+    return false;
+  }
+  return true;
+}
+
+bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  if (!parse_mic_cal(text, cal, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int columns_in_use(const Measurement& m) {
+  return m.columns == 0 ? 1 : m.columns;
+}
+
+float point_hertz(const Measurement& m, int point) {
+  const int n = m.swstart <= m.swstop ? m.swstart + point : m.swstart - point;
+  return static_cast<float>(static_cast<float>(n) / static_cast<double>(om) *
+                            static_cast<double>(m.multiplier));
+}
+
+double level_db(int level) {
+  return 20.0 * std::log10(static_cast<double>(level - kZero) / 127.0);
+}
+
+std::string csv_text(const Measurement& m, const MicCal* cal) {
+  const int columns = columns_in_use(m);
+  std::string out = "frequency_hz";
+  for (int c = 1; c <= columns; ++c) {
+    const std::string name = "sweep" + std::to_string(c);
+    out += "," + name + "," + name + "_db";
+  }
+  out += '\n';
+  for (int i = 0; i < m.points; ++i) {
+    put_fixed(out, point_hertz(m, i));
+    for (int c = 0; c < columns; ++c) {
+      const int level = m.levels[i][c];
+      out += "," + std::to_string(level) + ",";
+      if (level > kZero) put_fixed(out, corrected_db(m, i, level, cal));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string frd_text(const Measurement& m, int column, const MicCal* cal) {
+  std::string out;
+  for (int i = 0; i < m.points; ++i) {
+    const int level = m.levels[i][column];
+    if (level <= kZero) continue;
+    put_fixed(out, point_hertz(m, i));
+    out += ' ';
+    put_fixed(out, corrected_db(m, i, level, cal));
+    out += " 0\n";
+  }
+  return out;
+}
+
+int run_export(const ExportRequest& request, std::string* text, std::string* error) {
+  auto m = std::make_unique<Measurement>();
+  if (!read_measurement(request.file, m.get(), error)) return 1;
+  if (request.format == ExportRequest::Format::Frd &&
+      (request.sweep < 1 || request.sweep > columns_in_use(*m))) {
+    *error = request.file + ": no sweep " + std::to_string(request.sweep) + " (it holds " +
+             std::to_string(columns_in_use(*m)) + ")";
+    return 1;
+  }
+  MicCal cal;
+  const bool calibrated = !request.mic_cal.empty();
+  if (calibrated && !read_mic_cal(request.mic_cal, &cal, error)) return 1;
+  const MicCal* applied = calibrated ? &cal : nullptr;
+  *text = request.format == ExportRequest::Format::Csv ? csv_text(*m, applied)
+                                                       : frd_text(*m, request.sweep - 1, applied);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,46 @@
+// Measurement files as text for other programs: CSV of every stored sweep,
+// and FRD (frequency, dB, phase) of one, the form loudspeaker and crossover
+// design tools read. Plain functions over a file's contents: they need no
+// machine.
+#pragma once
+
+#include <string>
+
+#include "app/files.h"
+#include "app/mic_cal.h"
+
+namespace app {
+
+// Columns of the file that hold a sweep: grt of them, column 0 when grt is 0.
+int columns_in_use(const Measurement& m);
+
+// The frequency of point `point`, as the graph's axis gives it: F-number
+// swstart + point (swstart - point for a downward sweep) at the multiplier.
+float point_hertz(const Measurement& m, int point);
+
+// A level of the digitizer in dB relative to its full-scale positive peak;
+// only for levels above 128, the zero.
+double level_db(int level);
+
+// A header row "frequency_hz,sweep1,sweep1_db,...", then one row a point: the
+// frequency, and for each sweep its level and dB (empty where the level is
+// 128 or below), less the microphone's response when `cal` is given.
+std::string csv_text(const Measurement& m, const MicCal* cal);
+
+// One line a point of column `column` with a signal: frequency, dB (less the
+// microphone's response when `cal` is given) and phase 0.
+std::string frd_text(const Measurement& m, int column, const MicCal* cal);
+
+struct ExportRequest {
+  enum class Format { Csv, Frd };
+  Format format = Format::Csv;
+  std::string file;     // the measurement file
+  int sweep = 1;        // FRD: the stored sweep, from 1
+  std::string mic_cal;  // the calibration file; empty for none
+};
+
+// Reads the files and makes the text: 0 with *text, or 1 with *error, a
+// line (without its newline) that names the file and what is wrong with it.
+int run_export(const ExportRequest& request, std::string* text, std::string* error);
+
+}  // namespace app

@@ -1,0 +1,119 @@
+#include "app/mic_cal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace app {
+
+namespace {
+
+bool blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The fields of a line, apart at blanks or at one comma; nullopt for an
+// empty field (",," or a comma at either end).
+std::optional<std::vector<std::string_view>> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  auto skip_blanks = [&] {
+    while (at < line.size() && blank(line[at])) ++at;
+  };
+  skip_blanks();
+  while (at < line.size()) {
+    const std::size_t start = at;
+    while (at < line.size() && !blank(line[at]) && line[at] != ',') ++at;
+    if (at == start) return std::nullopt;
+    fields.push_back(line.substr(start, at - start));
+    skip_blanks();
+    if (at < line.size() && line[at] == ',') {
+      ++at;
+      skip_blanks();
+      if (at == line.size()) return std::nullopt;
+    }
+  }
+  return fields;
+}
+
+// A decimal number, a leading '+' allowed as calibration tools write it;
+// none for "inf", "nan" or trailing characters.
+std::optional<double> number(std::string_view s) {
+  if (!s.empty() && s[0] == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s[0] == '-') return std::nullopt;
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+bool sensitivity(const std::vector<std::string_view>& fields) {
+  if (fields.size() != 2 || fields[0].size() < 3) return false;
+  const std::string_view unit = fields[0].substr(fields[0].size() - 2);
+  if ((unit[0] != 'H' && unit[0] != 'h') || (unit[1] != 'z' && unit[1] != 'Z')) return false;
+  return number(fields[0].substr(0, fields[0].size() - 2)) && number(fields[1]);
+}
+
+}  // namespace
+
+bool parse_mic_cal(std::string_view text, MicCal* cal, std::string* error) {
+  MicCal read;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool first = true;
+  int line_number = 0;
+  auto fail = [&](const std::string& reason) {
+    *error = "line " + std::to_string(line_number) + ": " + reason;
+    return false;
+  };
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+
+    const auto fields = fields_of(line);
+    if (!fields) return fail("an empty field between separators");
+    if (fields->empty() || (*fields)[0][0] == '*' || (*fields)[0][0] == '"') continue;
+    const bool was_first = first;
+    first = false;
+    if (was_first && sensitivity(*fields)) continue;
+    if (fields->size() < 2 || fields->size() > 3)
+      return fail("not a frequency in Hz and a level in dB");
+    const auto hz = number((*fields)[0]), db = number((*fields)[1]);
+    if (!hz || !db || (fields->size() == 3 && !number((*fields)[2])))
+      return fail("not a frequency in Hz and a level in dB");
+    if (*hz <= 0) return fail("a frequency of 0 Hz or below");
+    if (!read.hz.empty() && *hz <= read.hz.back())
+      return fail("a frequency not above the line before's");
+    if (std::fabs(*db) > kMicCalMaxDb) return fail("a level beyond +-200 dB");
+    read.hz.push_back(*hz);
+    read.db.push_back(*db);
+  }
+  if (read.hz.empty()) {
+    *error = "no frequency and level lines";
+    return false;
+  }
+  *cal = std::move(read);
+  return true;
+}
+
+double mic_cal_db(const MicCal& cal, double hz) {
+  if (cal.hz.empty()) return 0.0;
+  // Not above the first point covers 0 Hz, below and NaN: none has a log.
+  if (!(hz > cal.hz.front())) return cal.db.front();
+  if (hz >= cal.hz.back()) return cal.db.back();
+  const std::size_t hi =
+      static_cast<std::size_t>(std::upper_bound(cal.hz.begin(), cal.hz.end(), hz) - cal.hz.begin());
+  const std::size_t lo = hi - 1;
+  const double l0 = std::log(cal.hz[lo]), l1 = std::log(cal.hz[hi]);
+  // Points so close that their logs are one value: either end will do.
+  if (!(l1 > l0)) return cal.db[lo];
+  const double t = std::clamp((std::log(hz) - l0) / (l1 - l0), 0.0, 1.0);
+  return cal.db[lo] + t * (cal.db[hi] - cal.db[lo]);
+}
+
+}  // namespace app

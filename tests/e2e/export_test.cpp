@@ -1,0 +1,104 @@
+// The exports as their user runs them: the real program writing a
+// measurement file as CSV or FRD to standard output and exiting, before any
+// window or sound device is sought, and refusing files it cannot use with
+// one line on standard error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/run.h"
+
+namespace {
+
+// Two sweeps of three points, upward from F-number 100 at x1.
+std::string small_file() {
+  std::string b(7012, '\0');
+  const unsigned char header[] = {0x00, 0x1A, 2, 0, 3, 0, 1, 0, 200, 0, 100, 0};
+  std::copy(std::begin(header), std::end(header), b.begin());
+  const unsigned char levels[3][2] = {{255, 129}, {128, 0}, {191, 255}};
+  for (int p = 0; p < 3; ++p)
+    for (int c = 0; c < 2; ++c) b[12 + 7 * p + c] = static_cast<char>(levels[p][c]);
+  return b;
+}
+
+// No display to open: an export must not need one.
+e2e::RunOptions no_display(const e2e::TempDir& dir) {
+  e2e::RunOptions o;
+  o.dir = dir.path();
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  o.set_env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "disk"}};
+  return o;
+}
+
+void expect_one_line_refusal(const e2e::RunResult& r, const std::string& says) {
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err.find("sonovia: "), 0u) << r.err;
+  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+}
+
+TEST(MeasurementText, AGoodFileGoesToStandardOutput) {
+  e2e::TempDir dir;
+  dir.write("m.snv", small_file());
+  dir.write("cal.txt", "\"Sens Factor =-1.2dB\"\n*1000Hz -38.6\n40\t1\n120,-2\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"--export-csv", "m.snv"},
+       "frequency_hz,sweep1,sweep1_db,sweep2,sweep2_db\n"
+       "76.26,255,0.00,129,-42.08\n"
+       "77.02,128,,0,\n"
+       "77.78,191,-6.09,255,0.00\n"},
+      {{"--export-frd", "m.snv"}, "76.26 0.00 0\n77.78 -6.09 0\n"},
+      // 76.26 Hz is 0.587 of the way from 40 Hz to 120 Hz on a log axis.
+      {{"--export-frd", "m.snv", "--sweep", "2", "--mic-cal", "cal.txt"},
+       "76.26 -41.31 0\n77.78 0.82 0\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = e2e::run(c.args, no_display(dir));
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
+}
+
+TEST(MeasurementText, AFileItCannotUseIsOneLineOnStandardError) {
+  e2e::TempDir dir;
+  const std::string good = small_file();
+  dir.write("short.snv", good.substr(0, 7000));
+  std::string magic = good;
+  magic[1] = 0x1B;
+  dir.write("magic.snv", magic);
+  dir.write("m.snv", good);
+  dir.write("cal.txt", "* cal\n20 1\n40\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--export-csv", "short.snv"}, "short.snv: not a measurement file"},
+      {{"--export-frd", "magic.snv"}, "magic.snv: not a measurement file"},
+      {{"--export-csv", "none.snv"}, "none.snv"},
+      {{"--export-frd", "m.snv", "--sweep", "3"}, "no sweep 3"},
+      {{"--export-csv", "m.snv", "--mic-cal", "cal.txt"}, "cal.txt: line 3"},
+      {{"--export-frd", "m.snv", "--mic-cal", "none.txt"}, "none.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    expect_one_line_refusal(e2e::run(c.args, no_display(dir)), c.says);
+  }
+}
+
+TEST(MeasurementText, AWrongOptionValueIsAnOptionError) {
+  e2e::TempDir dir;
+  dir.write("m.snv", small_file());
+  const auto r = e2e::run({"--export-frd", "m.snv", "--sweep", "8"}, no_display(dir));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("--sweep takes 1 to 7"), std::string::npos) << r.err;
+}
+
+}  // namespace
