@@ -9,7 +9,8 @@
 # and - the attenuation, F1 shows the help, BURST GO keys the tone until a
 # key; the analyser: limits marked, a response sweep, a multi-sweep shown in
 # the graph, the cursor readout, the reference sweep and correction, the
-# scope; and Alt-X ends the program with status 0.
+# scope, a save; Alt-X ends the program with status 0, and the saved file
+# exports as CSV and FRD.
 # Usage: xvfb_smoke.sh path/to/sonovia
 set -uo pipefail
 exe=$(realpath "$1")
@@ -322,6 +323,20 @@ await "the scope's light cyan trace" trace_in 300 23 330 "$cyan"
 key Escape
 echo "the analyser's sweeps, graph, cursor, reference and scope work in the window"
 
+# The measurement saved from the graph window: "S" opens "save filename",
+# a click on its text field edits it.
+key F9
+await "the graph window for saving, the scope's capture in it" trace_in 300 23 330 "$cyan"
+click_at 11 168
+sleep 0.3
+click_at 30 166
+sleep 0.3
+timeout 5 xdotool type --delay 50 run1
+key Return
+saved() { [ -s "$work/run1.snv" ]; }
+await "the measurement saved as run1.snv" saved
+echo "the measurement was saved"
+
 # Enter still holds "on" from before the burst: the first switches off.
 key Return
 sleep 0.3
@@ -365,3 +380,15 @@ tail_peak=$(tail -c 960 "$work/sound.raw" | od -An -v -td2 -w2 |
   awk '{ x = $1 < 0 ? -$1 : $1; if (x > m) m = x } END { print m + 0 }')
 [ "$tail_peak" -le 64 ] || fail "the sound did not end silent (peak $tail_peak in its last 10 ms)"
 echo "the program ended silent"
+
+# The saved file exported: CSV with its header and a row a point, FRD with
+# frequency, dB and phase.
+"$exe" --export-csv "$work/run1.snv" >"$work/run1.csv" 2>"$work/export.err" ||
+  fail "--export-csv failed: $(cat "$work/export.err")"
+head -n 1 "$work/run1.csv" | grep -q '^frequency_hz,' || fail "no CSV header: $(head -n 1 "$work/run1.csv")"
+[ "$(wc -l <"$work/run1.csv")" -gt 10 ] || fail "the CSV holds no points"
+"$exe" --export-frd "$work/run1.snv" >"$work/run1.frd" 2>"$work/export.err" ||
+  fail "--export-frd failed: $(cat "$work/export.err")"
+awk 'NF != 3 || $3 != 0 { bad++ } END { exit bad > 0 || NR < 10 }' "$work/run1.frd" ||
+  fail "the FRD text is not lines of Hz, dB and 0"
+echo "the saved measurement exports as CSV and FRD"
