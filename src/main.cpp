@@ -10,6 +10,7 @@
 #include "app/export.h"
 #include "app/sonovia.h"
 #include "host/script.h"
+#include "host/sdl_audio.h"
 #include "host/sdl_host.h"
 #include "pc/command_line.h"
 #include "pc/machine.h"
@@ -54,6 +55,23 @@ int export_file(const pc::CommandLine& cl) {
   return 0;
 }
 
+// The names --output-device and --input-device take, under a heading each.
+int list_devices() {
+  host::SoundDevices devices;
+  if (const std::string error = host::list_sdl_audio_devices(devices); !error.empty()) {
+    std::fprintf(stderr, "sonovia: no sound system (%s): no devices to list\n", error.c_str());
+    return 1;
+  }
+  auto section = [&](const char* heading, const std::vector<std::string>& names) {
+    std::printf("%s (%s):\n", heading, devices.driver.c_str());
+    if (names.empty()) std::printf("  none\n");
+    for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+  };
+  section("Sound outputs", devices.outputs);
+  section("Sound inputs", devices.inputs);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +88,8 @@ int main(int argc, char** argv) {
       return 2;
     case pc::CommandLine::Action::Export:
       return export_file(cl);
+    case pc::CommandLine::Action::ListDevices:
+      return list_devices();
     case pc::CommandLine::Action::Run:
       break;
   }

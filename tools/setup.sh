@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev libadplug-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data hershey-fonts-data
-  xvfb xauth xdotool imagemagick desktop-file-utils
+  xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
   clang libclang-rt-14-dev
 )
 

@@ -45,6 +45,13 @@ constexpr std::size_t kRingSamples = 4096;
 constexpr int kDeviceRate = 48000;
 constexpr int kDeviceFrames = 240;
 
+// SDL's reason for the last failure, never empty: an empty reason means
+// success to the callers.
+std::string sdl_error() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "unknown error";
+}
+
 class SdlAudio final : public SoundOutput {
  public:
   SdlAudio() = default;
@@ -52,8 +59,9 @@ class SdlAudio final : public SoundOutput {
   SdlAudio& operator=(const SdlAudio&) = delete;
   ~SdlAudio() override;
 
-  // Returns the reason when the device cannot be opened.
-  std::string open();
+  // Returns the reason when the device cannot be opened; an empty name is
+  // the system's default device.
+  std::string open(const std::string& device);
 
   void push(const std::int16_t* samples, std::size_t count) override {
     const std::size_t n = ring_.push(samples, count);
@@ -87,8 +95,8 @@ class SdlAudio final : public SoundOutput {
   std::atomic<std::uint64_t> underruns_{0}, dropped_{0}, skipped_{0}, played_{0};
 };
 
-std::string SdlAudio::open() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+std::string SdlAudio::open(const std::string& device) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_error();
   subsystem_ = true;
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
@@ -97,9 +105,11 @@ std::string SdlAudio::open() {
   want.samples = kDeviceFrames;
   want.callback = callback;
   want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_,
+  // The default (null) is the sound server's or the system's mixing device,
+  // which other programs share.
+  device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &obtained_,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (device_ == 0) return SDL_GetError();
+  if (device_ == 0) return sdl_error();
   resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
   mono_.resize(obtained_.samples);
   SDL_PauseAudioDevice(device_, 0);
@@ -159,12 +169,28 @@ void SdlAudio::fill(Uint8* out, int bytes) {
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> open_sdl_audio() {
+std::unique_ptr<SoundOutput> open_sdl_audio(const std::string& device) {
   auto audio = std::make_unique<SdlAudio>();
-  const std::string error = audio->open();
+  const std::string error = audio->open(device);
   if (error.empty()) return audio;
-  std::fprintf(stderr, "sonovia: no sound output (%s): the tone is silent\n", error.c_str());
+  const std::string named = device.empty() ? "" : " \"" + device + "\"";
+  std::fprintf(stderr, "sonovia: no sound output%s (%s): the tone is silent\n", named.c_str(),
+               error.c_str());
   return nullptr;
+}
+
+std::string list_sdl_audio_devices(SoundDevices& devices) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_error();
+  const char* driver = SDL_GetCurrentAudioDriver();
+  devices.driver = driver ? driver : "";
+  for (int capture = 0; capture < 2; ++capture) {
+    std::vector<std::string>& names = capture ? devices.inputs : devices.outputs;
+    const int count = SDL_GetNumAudioDevices(capture);
+    for (int i = 0; i < count; ++i)
+      if (const char* name = SDL_GetAudioDeviceName(i, capture)) names.emplace_back(name);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return {};
 }
 
 SoundOutputStats sound_output_stats(const SoundOutput& out) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace host {
 
@@ -12,6 +13,13 @@ namespace {
 
 // A wait for sound gives up after this long: the device has stopped.
 constexpr auto kWaitLimit = std::chrono::milliseconds(500);
+
+// SDL's reason for the last failure, never empty: an empty reason means
+// success to the callers.
+std::string sdl_error() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "unknown error";
+}
 
 class SdlCapture final : public SoundInput {
  public:
@@ -24,10 +32,11 @@ class SdlCapture final : public SoundInput {
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  bool open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // Returns the reason when the device cannot be opened.
+  std::string open(const std::string& device) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_error();
     initialised_ = true;
-    if (SDL_GetNumAudioDevices(1) <= 0) return false;
+    if (device.empty() && SDL_GetNumAudioDevices(1) <= 0) return "the system has no capture device";
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -36,13 +45,14 @@ class SdlCapture final : public SoundInput {
     want.callback = &SdlCapture::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
-    if (device_ == 0) return false;
+    device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have,
+                                  SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device_ == 0) return sdl_error();
     stream_ =
         SDL_NewAudioStream(have.format, have.channels, have.freq, AUDIO_S16SYS, 1, kSampleRate);
-    if (!stream_) return false;
+    if (!stream_) return sdl_error();
     SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return {};
   }
 
   std::size_t take(std::int16_t* samples, std::size_t count) override {
@@ -78,10 +88,12 @@ class SdlCapture final : public SoundInput {
 
 }  // namespace
 
-std::unique_ptr<SoundInput> open_sdl_capture() {
+std::unique_ptr<SoundInput> open_sdl_capture(const std::string& device, std::string* error) {
   auto capture = std::make_unique<SdlCapture>();
-  if (!capture->open()) return nullptr;
-  return capture;
+  const std::string why = capture->open(device);
+  if (why.empty()) return capture;
+  if (error) *error = why;
+  return nullptr;
 }
 
 }  // namespace host

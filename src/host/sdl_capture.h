@@ -1,14 +1,19 @@
-// The host's sound input through SDL2: the default capture device, converted
-// to mono 16-bit at the line out's rate by an SDL_AudioStream.
+// The host's sound input through SDL2: a capture device (the system's
+// default one unless named), converted to mono 16-bit at the line out's rate
+// by an SDL_AudioStream.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/host.h"
 
 namespace host {
 
-// Null when there is no capture device (or it cannot be opened).
-std::unique_ptr<SoundInput> open_sdl_capture();
+// Opens the capture device of that name, or the default one when `device` is
+// empty. Null when there is none or it cannot be opened; then `error`, if
+// given, says why.
+std::unique_ptr<SoundInput> open_sdl_capture(const std::string& device = {},
+                                             std::string* error = nullptr);
 
 }  // namespace host

@@ -1,16 +1,19 @@
-// The SDL2 window: the screen at a whole scale, the mouse driver's pointer
-// over it, keyboard and mouse into host events.
+// The SDL2 window: the screen at the largest whole scale its size takes,
+// centred with black borders, the mouse driver's pointer over it, keyboard
+// and mouse into host events; F11 toggles full screen.
 #include "host/sdl_host.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/picture.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
+#include "host/window_sizing.h"
 
 namespace host {
 
@@ -42,6 +45,7 @@ class SdlVideo {
   SdlVideo() {
     // The machine takes SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Whole scales of nearest pixels keep the picture sharp.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     choose_video_driver();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -72,7 +76,7 @@ struct TextureDeleter {
 // never opens a device.
 std::unique_ptr<SoundOutput> open_sound_output(const pc::MachineConfig& config) {
   if (config.output == "none") return nullptr;
-  return open_sdl_audio();
+  return open_sdl_audio(config.output_device);
 }
 
 class SdlHost final : public Host {
@@ -88,6 +92,8 @@ class SdlHost final : public Host {
  private:
   void create_window(const pc::MachineConfig& config);
   void resize_picture(int width, int height);
+  void set_window_size(std::optional<WindowSize> size);
+  void toggle_fullscreen();
   Layout layout() const;
   void draw();
   void take_mouse(int window_x, int window_y, std::vector<Event>& out);
@@ -99,8 +105,8 @@ class SdlHost final : public Host {
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
   std::unique_ptr<SoundOutput> sound_;
 
-  bool fullscreen_ = false;
-  int scale_ = 1;  // wanted; a smaller area gets the largest that fits
+  bool fullscreen_ = false;  // as the program started; sizing_ knows it now
+  std::optional<WindowSizing> sizing_;
   int picture_w_ = pc::Screen::kTextColumns * pc::Screen::kCellWidth;
   int picture_h_ = pc::Screen::kTextRows * pc::Screen::kCellHeight;
   std::vector<std::uint32_t> argb_;
@@ -123,19 +129,21 @@ SdlHost::SdlHost(const pc::MachineConfig& config)
 }
 
 void SdlHost::create_window(const pc::MachineConfig& config) {
-  scale_ = config.scale;
-  if (!fullscreen_ && scale_ <= 0) {
+  int scale = config.scale;
+  // Also in full screen: leaving it needs a windowed size.
+  if (scale <= 0) {
     SDL_Rect usable{0, 0, pc::Screen::kWidth, pc::Screen::kHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     // The larger of the two modes decides, so a mode change keeps the scale.
-    scale_ = largest_scale(usable.w, usable.h - kTitleBarAllowance, pc::Screen::kWidth,
-                           pc::Screen::kHeight);
+    scale = largest_scale(usable.w, usable.h - kTitleBarAllowance, pc::Screen::kWidth,
+                          pc::Screen::kHeight);
   }
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  sizing_.emplace(scale, picture_w_, picture_h_, fullscreen_);
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const int w = picture_w_ * std::max(scale_, 1), h = picture_h_ * std::max(scale_, 1);
-  window_.reset(
-      SDL_CreateWindow("Sonovia", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+  const WindowSize size = sizing_->initial();
+  window_.reset(SDL_CreateWindow("Sonovia", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 size.width, size.height, flags));
   if (!window_) throw Unavailable(std::string("cannot open a window (") + SDL_GetError() + ")");
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_)
@@ -148,20 +156,31 @@ void SdlHost::resize_picture(int width, int height) {
   texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                    SDL_TEXTUREACCESS_STREAMING, width, height));
   if (!texture_) throw Unavailable(std::string("cannot make the picture (") + SDL_GetError() + ")");
-  const bool changed = width != picture_w_ || height != picture_h_;
   picture_w_ = width;
   picture_h_ = height;
-  // The window follows the mode's size; full screen keeps the display's.
-  if (changed && !fullscreen_) SDL_SetWindowSize(window_.get(), width * scale_, height * scale_);
+  set_window_size(sizing_->picture_changed(width, height));
   // Black until the first picture arrives.
   argb_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
   SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), width * 4);
 }
 
+void SdlHost::set_window_size(std::optional<WindowSize> size) {
+  if (size) SDL_SetWindowSize(window_.get(), size->width, size->height);
+}
+
+void SdlHost::toggle_fullscreen() {
+  const bool full = !sizing_->fullscreen();
+  if (SDL_SetWindowFullscreen(window_.get(), full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    return;  // the window stays as it was
+  set_window_size(sizing_->toggle_fullscreen());
+  draw();
+}
+
 Layout SdlHost::layout() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-  return fit_picture(w, h, picture_w_, picture_h_, scale_);
+  // The largest scale the drawable takes, whatever it started at.
+  return fit_picture(w, h, picture_w_, picture_h_, 0);
 }
 
 void SdlHost::draw() {
@@ -229,11 +248,14 @@ void SdlHost::pump(std::vector<Event>& out) {
         close();
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           close();
-        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          sizing_->window_sized(e.window.data1, e.window.data2);
           draw();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          draw();
+        }
         break;
       case SDL_KEYDOWN:
 #if !SDL_VERSION_ATLEAST(2, 0, 18)
@@ -241,6 +263,10 @@ void SdlHost::pump(std::vector<Event>& out) {
         if (e.key.keysym.scancode == SDL_SCANCODE_SCROLLLOCK && !e.key.repeat)
           scroll_pressed_ = !scroll_pressed_;
 #endif
+        if (window_key(e.key.keysym.sym) == WindowKey::ToggleFullscreen) {
+          if (!e.key.repeat) toggle_fullscreen();
+          break;
+        }
         keys_.key_down(e.key.keysym.sym, e.key.keysym.mod, out);
         break;
       case SDL_TEXTINPUT:

@@ -95,10 +95,15 @@ char32_t keypad_character(SDL_Keycode sym) {
 
 }  // namespace
 
+WindowKey window_key(SDL_Keycode sym) {
+  return sym == SDLK_F11 ? WindowKey::ToggleFullscreen : WindowKey::None;
+}
+
 void KeyTranslator::key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& out) {
   const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
   shift_ = mod & KMOD_SHIFT;
   text_taken_ = ctrl || alt;
+  if (window_key(sym) != WindowKey::None) return;
   if (sym == SDLK_PAUSE || (ctrl && (sym == SDLK_c || sym == SDLK_CANCEL))) {
     out.emplace_back(BreakRequest{});
     text_taken_ = true;

@@ -11,10 +11,15 @@
 
 namespace host {
 
+// Keys the window keeps for itself, with any modifier: the program has no
+// command on them, and they never reach it.
+enum class WindowKey { None, ToggleFullscreen };
+WindowKey window_key(SDL_Keycode sym);
+
 class KeyTranslator {
  public:
   // A key-down event. Printable keys without Alt or Ctrl give nothing here:
-  // their text event follows.
+  // their text event follows; the window's own keys give nothing at all.
   void key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& out);
   // A text-input event (UTF-8). Dropped when the key behind it was taken
   // as an Alt or Ctrl combination.

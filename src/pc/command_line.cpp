@@ -25,6 +25,15 @@ std::string usage_text() {
          "                       joined by commas\n"
          "  --input loopback|host|FILE.wav   digitizer input (default loopback)\n"
          "  --output host|none   sound output (default host)\n"
+         "  --list-devices       list the host's sound outputs and inputs by name and\n"
+         "                       exit (status 1 when there is no sound system)\n"
+         "  --output-device NAME   the sound output to play on (default: the\n"
+         "                       system's default); with --output host, in a window\n"
+         "  --input-device NAME  the sound input of --input host (default: the\n"
+         "                       system's default)\n"
+         "                       A device that cannot be opened is one line on\n"
+         "                       standard error: the tone is silent, or the\n"
+         "                       digitizer reads the loopback\n"
          "  --no-fm              no FM chip: the program runs silent\n"
          "  --record FILE.wav    also write the line out, in device time\n"
          "  --no-mouse           no mouse driver: the keyboard drives the pointer\n"
@@ -57,6 +66,7 @@ std::string usage_text() {
 CommandLine parse_command_line(const std::vector<std::string>& argv) {
   CommandLine cl;
   bool sweep_given = false;
+  bool list_devices = false;
   auto fail = [&](std::string message) {
     cl.action = CommandLine::Action::Error;
     cl.error = std::move(message);
@@ -84,10 +94,13 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
       cl.config.mouse = false;
     } else if (a == "--fullscreen") {
       cl.config.fullscreen = true;
+    } else if (a == "--list-devices") {
+      list_devices = true;
     } else if (a == "--script" || a == "--dut" || a == "--input" || a == "--output" ||
                a == "--record" || a == "--heap" || a == "--scale" || a == "--lpt1" ||
                a == "--lpt2" || a == "--trace-ports" || a == "--export-csv" ||
-               a == "--export-frd" || a == "--sweep" || a == "--mic-cal") {
+               a == "--export-frd" || a == "--sweep" || a == "--mic-cal" ||
+               a == "--output-device" || a == "--input-device") {
       if (!value(v)) return fail(a + " needs a value");
       if (a == "--script")
         cl.config.script = v;
@@ -105,6 +118,10 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         cl.config.trace_ports = v;
       else if (a == "--mic-cal")
         cl.mic_cal = v;
+      else if (a == "--output-device")
+        cl.config.output_device = v;
+      else if (a == "--input-device")
+        cl.config.input_device = v;
       else if (a == "--export-csv" || a == "--export-frd") {
         if (!cl.export_file.empty()) return fail("one export at a time");
         cl.export_file = v;
@@ -143,6 +160,15 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
     return fail("--sweep goes with --export-frd");
   if (!cl.mic_cal.empty() && cl.export_file.empty())
     return fail("--mic-cal goes with --export-csv or --export-frd");
+  // A device option that would go unused is refused, so a misspelt run is
+  // not taken for one on the device.
+  if (!cl.config.output_device.empty() && (cl.config.headless || cl.config.output == "none"))
+    return fail("--output-device needs the sound output of a window (--output host)");
+  if (!cl.config.input_device.empty() && cl.config.input != "host")
+    return fail("--input-device goes with --input host");
+  if (list_devices && !cl.export_file.empty())
+    return fail("--list-devices and an export are two runs");
+  if (list_devices) cl.action = CommandLine::Action::ListDevices;
   if (!cl.export_file.empty()) cl.action = CommandLine::Action::Export;
   return cl;
 }

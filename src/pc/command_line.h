@@ -9,7 +9,7 @@
 namespace pc {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error, Export };
+  enum class Action { Run, Help, Version, Error, Export, ListDevices };
   Action action = Action::Run;
   std::string error;  // for Action::Error
   // Action::Export: a measurement file written out as text, without a machine.

@@ -1,5 +1,8 @@
 #include "pc/digitizer_input.h"
 
+#include <cstdio>
+#include <string>
+
 #include "host/sdl_capture.h"
 #include "pc/host_input.h"
 #include "pc/machine.h"
@@ -9,8 +12,10 @@ namespace pc {
 
 namespace {
 
-// The host's own capture when it has one, else one of our own on SDL.
-std::unique_ptr<host::SoundInput> capture_for(host::Host& host) {
+// The host's own capture when it has one, else one of our own on SDL: the
+// named device, or the default one. `error` says why there is none.
+std::unique_ptr<host::SoundInput> capture_for(host::Host& host, const std::string& device,
+                                              std::string& error) {
   class Borrowed final : public host::SoundInput {
    public:
     explicit Borrowed(host::SoundInput& in) : in_(in) {}
@@ -22,7 +27,7 @@ std::unique_ptr<host::SoundInput> capture_for(host::Host& host) {
   };
   if (host::SoundInput* own = host.sound_input()) return std::make_unique<Borrowed>(*own);
   if (!host.real_time()) return nullptr;
-  return host::open_sdl_capture();
+  return host::open_sdl_capture(device, &error);
 }
 
 }  // namespace
@@ -33,13 +38,27 @@ DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, h
   std::string error;
   std::optional<DutChain> chain = DutChain::parse(config.dut, error);
   if (!chain) throw ConfigError("--dut " + config.dut + ": " + error);
-  if (config.input == "loopback") {
+  std::unique_ptr<host::SoundInput> capture;
+  if (config.input == "host") {
+    std::string why;
+    capture = capture_for(host, config.input_device, why);
+    // A virtual machine can never have one: that is a mistake in the options.
+    if (!capture && !host.real_time())
+      throw ConfigError("--input host: there is no sound input device");
+    // A real one that cannot be opened is the host's state, not a mistake:
+    // the program goes on measuring the loopback, and says so.
+    if (!capture) {
+      const std::string named =
+          config.input_device.empty() ? "" : " \"" + config.input_device + "\"";
+      std::fprintf(stderr, "sonovia: no sound input%s (%s): the digitizer reads the loopback\n",
+                   named.c_str(), why.c_str());
+    }
+  }
+  if (config.input == "loopback" || (config.input == "host" && !capture)) {
     auto loopback = std::make_unique<LoopbackInput>(std::move(*chain));
     result.loopback = loopback.get();
     result.adc = std::move(loopback);
-  } else if (config.input == "host") {
-    std::unique_ptr<host::SoundInput> capture = capture_for(host);
-    if (!capture) throw ConfigError("--input host: there is no sound input device");
+  } else if (capture) {
     result.adc = std::make_unique<HostInput>(std::move(capture), clock);
   } else {
     WavSound sound;

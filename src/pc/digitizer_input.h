@@ -17,7 +17,9 @@ struct DigitizerInput {
 };
 
 // Throws ConfigError naming the option and the reason when the input cannot
-// be had: a bad chain, an unreadable WAV file, no sound input device.
+// be had: a bad chain, an unreadable WAV file, the host input of a machine
+// without a real-time host. A real-time host's sound input that cannot be
+// opened is one line on standard error, and the input is the loopback.
 DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, host::Host& host);
 
 }  // namespace pc

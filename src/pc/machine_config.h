@@ -12,6 +12,8 @@ struct MachineConfig {
   std::string dut = "flat";        // device under test of the loopback
   std::string input = "loopback";  // loopback, host, or a WAV file
   std::string output = "host";     // host or none
+  // Host sound devices by name; empty: the system's default device.
+  std::string output_device, input_device;
   bool fm = true;
   std::string record;  // WAV file of the line out; empty: none
   bool mouse = true;

@@ -81,6 +81,25 @@ TEST(SdlKeysTest, BreakKeysAskForABreakNotAKey) {
   }
 }
 
+// F11 toggles full screen: with any modifier it gives the program nothing,
+// and the keys around it are still the program's.
+TEST(SdlKeysTest, F11IsTheWindowsOwn) {
+  for (Uint16 mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_RALT}) {
+    SCOPED_TRACE(mod);
+    host::KeyTranslator t;
+    std::vector<Event> out;
+    EXPECT_EQ(host::window_key(SDLK_F11), host::WindowKey::ToggleFullscreen);
+    t.key_down(SDLK_F11, mod, out);
+    EXPECT_TRUE(out.empty());
+    t.key_down(SDLK_y, KMOD_NONE, out);
+    t.text("y", out);
+    ASSERT_EQ(out.size(), 1u) << "the next key types as usual";
+    EXPECT_EQ(std::get<KeyStroke>(out[0]).ch, U'y');
+  }
+  for (SDL_Keycode sym : {SDLK_F10, SDLK_F12, SDLK_ESCAPE, SDLK_x})
+    EXPECT_EQ(host::window_key(sym), host::WindowKey::None) << sym;
+}
+
 TEST(SdlKeysTest, PrintableKeysWaitForTheirText) {
   host::KeyTranslator t;
   std::vector<Event> out;

@@ -40,6 +40,33 @@ TEST(CommandLine, Defaults) {
   EXPECT_EQ(cl.config.heap_bytes, 8u << 20);
   EXPECT_TRUE(cl.config.fm);
   EXPECT_TRUE(cl.config.mouse);
+  EXPECT_EQ(cl.config.output_device, "") << "the system's default";
+  EXPECT_EQ(cl.config.input_device, "") << "the system's default";
+}
+
+TEST(CommandLine, SoundDevicesByName) {
+  using Action = pc::CommandLine::Action;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    const char* output_device;
+    const char* input_device;
+  } cases[] = {
+      {{"--output-device", "USB Audio Analog Stereo"}, Action::Run, "USB Audio Analog Stereo", ""},
+      {{"--input", "host", "--input-device", "Line In"}, Action::Run, "", "Line In"},
+      {{"--input-device", "Line In", "--input", "host", "--output-device", "HDMI"},
+       Action::Run,
+       "HDMI",
+       "Line In"},
+      {{"--list-devices"}, Action::ListDevices, "", ""},
+      {{"--list-devices", "--headless"}, Action::ListDevices, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto cl = parse(c.args);
+    ASSERT_EQ(cl.action, c.action) << c.args[0] << ": " << cl.error;
+    EXPECT_EQ(cl.config.output_device, c.output_device) << c.args[0];
+    EXPECT_EQ(cl.config.input_device, c.input_device) << c.args[0];
+  }
 }
 
 TEST(CommandLine, ErrorsNameTheProblem) {
@@ -65,6 +92,15 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {{"--mic-cal", "c.txt"}, "--mic-cal goes with"},
       {{"--export-csv", "m.snv", "--mic-cal"}, "--mic-cal needs a value"},
       {{"--export-csv", "a.snv", "--export-frd", "b.snv"}, "one export at a time"},
+      {{"--output-device"}, "--output-device needs a value"},
+      {{"--output-device", ""}, "--output-device needs a value"},
+      {{"--headless", "--output-device", "HDMI"}, "--output-device needs the sound output"},
+      {{"--output", "none", "--output-device", "HDMI"}, "--output-device needs the sound output"},
+      {{"--input", "host", "--input-device"}, "--input-device needs a value"},
+      {{"--input-device", "Line In"}, "--input-device goes with --input host"},
+      {{"--input", "t.wav", "--input-device", "Line In"}, "--input-device goes with --input host"},
+      {{"--list-devices", "--export-csv", "m.snv"}, "--list-devices and an export"},
+      {{"--list-devices", "--bogus"}, "unknown option --bogus"},
   };
   for (const auto& c : cases) {
     auto cl = parse(c.args);
@@ -104,8 +140,9 @@ TEST(CommandLine, ExportsNeedNoMachine) {
 TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(parse({"--help"}).action, pc::CommandLine::Action::Help);
   EXPECT_EQ(parse({"--version"}).action, pc::CommandLine::Action::Version);
-  for (const char* listed : {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N",
-                             "--mic-cal FILE", "status 1"})
+  for (const char* listed :
+       {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N", "--mic-cal FILE",
+        "status 1", "--list-devices", "--output-device NAME", "--input-device NAME"})
     EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
 }
 

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The real window resized under a private Xvfb: it tells the window manager
+# it is resizable, the picture is drawn at the largest whole scale the new
+# size takes, centred with black borders, the host's arrow lands where the X
+# pointer is (over the picture and over the borders, clamped to the edge),
+# and F11 twice leaves the window and its picture as they were. Xvfb has no
+# window manager, which alone would make the window fill the screen: in
+# between the window keeps its size and is not checked.
+# Usage: xvfb_resize.sh path/to/sonovia
+set -uo pipefail
+exe=$(realpath "$1")
+
+for tool in Xvfb xdotool xprop import od; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh)"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid= prog_pid=
+cleanup() {
+  [ -n "$prog_pid" ] && kill -9 "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
+  exit 1
+}
+
+# A free display number, large enough for the whole resized window: a shot
+# of a window reaching past the screen is cut.
+start_xvfb() {
+  local n
+  for n in $(seq 141 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+      if DISPLAY=":$n" timeout 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+  done
+  return 1
+}
+start_xvfb || fail "no Xvfb display could be started"
+unset WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+geometry() { timeout 5 xdotool getwindowgeometry "$1" | awk '/Geometry:/ { sub("x", " ", $2); print $2 }'; }
+shoot() {
+  timeout 10 import -window "$1" -depth 8 "ppm:$2" 2>>"$work/import.log" || { cat "$work/import.log"; return 1; }
+  local magic size max
+  { read -r magic; read -r size; read -r max; } <"$2"
+  [ "$magic" = P6 ] && [ "$max" = 255 ] || return 1
+  echo "$size $(head -n 3 "$2" | wc -c)"
+}
+pixels() {  # file header w y x0 x1
+  local off=$(( $2 + ($4 * $3 + $5) * 3 ))
+  od -An -v -tu1 -w3 -j "$off" -N $(( ($6 - $5 + 1) * 3 )) "$1" | awk '{ print $1, $2, $3 }'
+}
+
+cd "$work"
+start=$(date +%s%N)
+now_ms() { echo $(( ($(date +%s%N) - start) / 1000000 )); }
+SDL_AUDIODRIVER=dummy "$exe" --scale 1 2>"$work/stderr" &
+prog_pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named Sonovia within 10 s"
+
+# A fixed size would show as a maximum size in the hints.
+xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'maximum size' &&
+  fail "the window is not resizable: $(xprop -id "$wid" WM_NORMAL_HINTS)"
+
+await_geometry() {  # "w h"
+  local deadline=$(( $(now_ms) + 10000 ))
+  until [ "$(geometry "$wid")" = "$1" ]; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "the window is $(geometry "$wid"), not $1"
+    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended"
+    sleep 0.1
+  done
+}
+await_geometry "640 480"
+echo "the window followed the graphics mode at scale 1"
+
+# Wholly on the screen, then sized by hand: 1400 x 1000 takes scale 2, the
+# picture 1280 x 960 at (60, 20).
+timeout 5 xdotool windowmove "$wid" 0 0
+timeout 5 xdotool windowsize "$wid" 1400 1000
+await_geometry "1400 1000"
+scale=2 ox=60 oy=20
+
+# Screen pixel (x, y) is the middle of its block in the window's shot.
+ax() { echo $(( ox + $1 * scale + scale / 2 )); }
+ay() { echo $(( oy + $1 * scale + scale / 2 )); }
+shot_now() { read -r w h header < <(shoot "$wid" "$work/now.ppm"); }
+line() {  # y x0 x1: "r g b" of those screen pixels, one a line
+  pixels "$work/now.ppm" "$header" "$w" "$(ay "$1")" "$(ax "$2")" "$(ax "$3")" |
+    awk -v s="$scale" '(NR - 1) % s == 0'
+}
+colour() { line "$2" "$1" "$1"; }
+is() { [ "$(colour "$1" "$2")" = "$3" ]; }
+white_in() {  # x0 x1 y0 y1
+  local y n=0
+  for y in $(seq "$3" "$4"); do
+    n=$(( n + $(line "$y" "$1" "$2" | grep -c '^255 255 255$') ))
+  done
+  echo "$n"
+}
+# The background's heavy cross-hatch, cyan on black: its phase pins the
+# picture's offset to the pixel.
+background_line() {  # y x0 x1
+  line "$1" "$2" "$3" | awk -v y="$1" -v x0="$2" '
+    BEGIN { split("129 66 36 24 24 36 66 129", rows, " ") }
+    { x = x0 + NR - 1
+      set = int(rows[y % 8 + 1] / 2 ^ (7 - x % 8)) % 2
+      if ($0 != (set ? "0 170 170" : "0 0 0")) bad++ }
+    END { exit bad > 0 }'
+}
+# The window's own pixels x0..x1 on window line y are all black.
+black_window() {  # y x0 x1
+  ! pixels "$work/now.ppm" "$header" "$w" "$1" "$2" "$3" | grep -qv '^0 0 0$'
+}
+await() {  # description check...
+  local what=$1 deadline=$(( $(now_ms) + 10000 ))
+  shift
+  until shot_now && "$@"; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "$what"
+    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended while waiting for: $what"
+    sleep 0.1
+  done
+}
+
+green="0 170 0"
+# The main frame titled "Sonovia 1.43" over the background, black borders
+# all round the picture.
+picture_shown() {
+  [ "$w" -eq 1400 ] && [ "$h" -eq 1000 ] && is 20 11 "$green" && is 620 11 "$green" &&
+    [ "$(white_in 263 298 8 15)" -gt 20 ] && background_line 300 0 639 &&
+    background_line 479 0 620 && black_window 0 0 1399 && black_window 19 0 1399 &&
+    black_window 980 0 1399 && black_window 999 0 1399 && black_window 500 0 59 &&
+    black_window 500 1340 1399
+}
+await "the picture at scale 2 at (60, 20) with black borders" picture_shown
+echo "the picture is drawn at scale 2, centred with black borders"
+
+# The arrow of the smoke test, its hot spot top left.
+arrow=(
+  "X          " "XX         " "X.X        " "X..X       " "X...X      " "X....X     "
+  "X.....X    " "X......X   " "X.......X  " "X........X " "X.....XXXXX" "X..X..X    "
+  "X.X X..X   " "XX  X..X   " "X    X..X  " "     X..X  " "      X..X " "      X..X "
+  "       XX  "
+)
+arrow_at() {  # x y
+  local row col got want
+  for row in "${!arrow[@]}"; do
+    mapfile -t got < <(line $(( $2 + row )) "$1" $(( $1 + 10 )))
+    for col in $(seq 0 10); do
+      case "${arrow[$row]:$col:1}" in
+        X) want="0 0 0" ;;
+        .) want="255 255 255" ;;
+        *) continue ;;
+      esac
+      [ "${got[$col]}" = "$want" ] || return 1
+    done
+    background_line $(( $2 + row )) $(( $1 + 11 )) $(( $1 + 20 )) || return 1
+  done
+}
+timeout 5 xdotool mousemove --window "$wid" "$(ax 400)" "$(ay 400)"
+await "the arrow at (400, 400) where the X pointer is" arrow_at 400 400
+# Over the left border: the arrow at the picture's left edge.
+timeout 5 xdotool mousemove --window "$wid" 10 "$(ay 300)"
+await "the arrow at (0, 300) for the pointer over the left border" arrow_at 0 300
+# Over the bottom right corner: its tip on the last pixel, cyan beneath.
+timeout 5 xdotool mousemove --window "$wid" 1395 995
+corner_tip() { is 639 479 "0 0 0" && is 638 478 "0 170 170" && background_line 300 0 639; }
+await "the arrow's tip at (639, 479) for the pointer in the corner" corner_tip
+echo "the arrow follows the X pointer over the picture and its borders"
+
+# F11 twice: no window manager makes the window fill the screen here, but
+# the window and its picture must come back as they were, the pointer
+# still landing on its pixel, and no window of the program opened by it.
+timeout 5 xdotool key --window "$wid" F11
+sleep 0.5
+timeout 5 xdotool key --window "$wid" F11
+await_geometry "1400 1000"
+await "the picture as before after F11 twice" picture_shown
+# SDL sends a last motion to where the pointer was when full screen ended.
+sleep 0.5
+timeout 5 xdotool mousemove --window "$wid" "$(ax 200)" "$(ay 420)"
+await "the arrow at (200, 420) where the X pointer is after F11 twice" arrow_at 200 420
+echo "F11 twice leaves the window as it was"
+
+timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
+deadline=$(( $(now_ms) + 10000 ))
+while kill -0 "$prog_pid" 2>/dev/null; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
+  sleep 0.05
+done
+wait "$prog_pid"
+status=$?
+prog_pid=
+[ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
+echo "Alt-X ended the program with status 0"
