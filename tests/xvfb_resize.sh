@@ -10,60 +10,11 @@
 set -uo pipefail
 exe=$(realpath "$1")
 
-for tool in Xvfb xdotool xprop import od; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/setup.sh)"; exit 77; }
-done
-
-work=$(mktemp -d)
-xvfb_pid= prog_pid=
-cleanup() {
-  [ -n "$prog_pid" ] && kill -9 "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
-  exit 1
-}
-
-# A free display number, large enough for the whole resized window: a shot
-# of a window reaching past the screen is cut.
-start_xvfb() {
-  local n
-  for n in $(seq 141 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-      if DISPLAY=":$n" timeout 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
-  done
-  return 1
-}
-start_xvfb || fail "no Xvfb display could be started"
-unset WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-geometry() { timeout 5 xdotool getwindowgeometry "$1" | awk '/Geometry:/ { sub("x", " ", $2); print $2 }'; }
-shoot() {
-  timeout 10 import -window "$1" -depth 8 "ppm:$2" 2>>"$work/import.log" || { cat "$work/import.log"; return 1; }
-  local magic size max
-  { read -r magic; read -r size; read -r max; } <"$2"
-  [ "$magic" = P6 ] && [ "$max" = 255 ] || return 1
-  echo "$size $(head -n 3 "$2" | wc -c)"
-}
-pixels() {  # file header w y x0 x1
-  local off=$(( $2 + ($4 * $3 + $5) * 3 ))
-  od -An -v -tu1 -w3 -j "$off" -N $(( ($6 - $5 + 1) * 3 )) "$1" | awk '{ print $1, $2, $3 }'
-}
+source "$(dirname "$0")/xvfb/window.sh"
+need_tools Xvfb xdotool xprop import od
+# Large enough for the whole resized window: a shot of a window reaching
+# past the screen is cut.
+start_xvfb 141 190 1600x1200x24 || fail "no Xvfb display could be started"
 
 cd "$work"
 start=$(date +%s%N)
