@@ -18,7 +18,6 @@ start_xvfb 141 190 1600x1200x24 || fail "no Xvfb display could be started"
 
 cd "$work"
 start=$(date +%s%N)
-now_ms() { echo $(( ($(date +%s%N) - start) / 1000000 )); }
 SDL_AUDIODRIVER=dummy "$exe" --scale 1 2>"$work/stderr" &
 prog_pid=$!
 wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
@@ -46,47 +45,10 @@ timeout 5 xdotool windowsize "$wid" 1400 1000
 await_geometry "1400 1000"
 scale=2 ox=60 oy=20
 
-# Screen pixel (x, y) is the middle of its block in the window's shot.
-ax() { echo $(( ox + $1 * scale + scale / 2 )); }
-ay() { echo $(( oy + $1 * scale + scale / 2 )); }
-shot_now() { read -r w h header < <(shoot "$wid" "$work/now.ppm"); }
-line() {  # y x0 x1: "r g b" of those screen pixels, one a line
-  pixels "$work/now.ppm" "$header" "$w" "$(ay "$1")" "$(ax "$2")" "$(ax "$3")" |
-    awk -v s="$scale" '(NR - 1) % s == 0'
-}
-colour() { line "$2" "$1" "$1"; }
-is() { [ "$(colour "$1" "$2")" = "$3" ]; }
-white_in() {  # x0 x1 y0 y1
-  local y n=0
-  for y in $(seq "$3" "$4"); do
-    n=$(( n + $(line "$y" "$1" "$2" | grep -c '^255 255 255$') ))
-  done
-  echo "$n"
-}
-# The background's heavy cross-hatch, cyan on black: its phase pins the
-# picture's offset to the pixel.
-background_line() {  # y x0 x1
-  line "$1" "$2" "$3" | awk -v y="$1" -v x0="$2" '
-    BEGIN { split("129 66 36 24 24 36 66 129", rows, " ") }
-    { x = x0 + NR - 1
-      set = int(rows[y % 8 + 1] / 2 ^ (7 - x % 8)) % 2
-      if ($0 != (set ? "0 170 170" : "0 0 0")) bad++ }
-    END { exit bad > 0 }'
-}
 # The window's own pixels x0..x1 on window line y are all black.
 black_window() {  # y x0 x1
   ! pixels "$work/now.ppm" "$header" "$w" "$1" "$2" "$3" | grep -qv '^0 0 0$'
 }
-await() {  # description check...
-  local what=$1 deadline=$(( $(now_ms) + 10000 ))
-  shift
-  until shot_now && "$@"; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "$what"
-    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended while waiting for: $what"
-    sleep 0.1
-  done
-}
-
 green="0 170 0"
 # The main frame titled "Sonovia 1.43" over the background, black borders
 # all round the picture.
@@ -100,28 +62,6 @@ picture_shown() {
 await "the picture at scale 2 at (60, 20) with black borders" picture_shown
 echo "the picture is drawn at scale 2, centred with black borders"
 
-# The arrow of the smoke test, its hot spot top left.
-arrow=(
-  "X          " "XX         " "X.X        " "X..X       " "X...X      " "X....X     "
-  "X.....X    " "X......X   " "X.......X  " "X........X " "X.....XXXXX" "X..X..X    "
-  "X.X X..X   " "XX  X..X   " "X    X..X  " "     X..X  " "      X..X " "      X..X "
-  "       XX  "
-)
-arrow_at() {  # x y
-  local row col got want
-  for row in "${!arrow[@]}"; do
-    mapfile -t got < <(line $(( $2 + row )) "$1" $(( $1 + 10 )))
-    for col in $(seq 0 10); do
-      case "${arrow[$row]:$col:1}" in
-        X) want="0 0 0" ;;
-        .) want="255 255 255" ;;
-        *) continue ;;
-      esac
-      [ "${got[$col]}" = "$want" ] || return 1
-    done
-    background_line $(( $2 + row )) $(( $1 + 11 )) $(( $1 + 20 )) || return 1
-  done
-}
 timeout 5 xdotool mousemove --window "$wid" "$(ax 400)" "$(ay 400)"
 await "the arrow at (400, 400) where the X pointer is" arrow_at 400 400
 # Over the left border: the arrow at the picture's left edge.

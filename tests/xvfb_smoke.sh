@@ -37,7 +37,7 @@ elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 scale=$(( w / 640 ))
 [ "$scale" -ge 1 ] && [ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 400 * scale )) ] ||
   fail "title window is ${w}x${h}, not 640x400 at a whole scale"
-at() { echo $(( $1 * scale + scale / 2 )); }
+at() { ax "$1"; }  # the picture at the window's corner: x and y alike
 [ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 320)")" = "0 0 170" ] ||
   fail "no blue panel in the middle of the title screen"
 [ "$(pixel title.ppm "$header" "$w" "$(at 20)" "$(at 20)")" = "0 0 0" ] ||
@@ -55,7 +55,6 @@ done
 echo "title screen shown at scale $scale"
 
 # After the title the graphics screen: the window grows to 640 x 480.
-now_ms() { echo $(( ($(date +%s%N) - start) / 1000000 )); }
 while [ "$(now_ms)" -lt 2700 ]; do sleep 0.05; done
 deadline=$(( $(now_ms) + 10000 ))
 until [ "$(geometry "$wid")" = "$(( 640 * scale )) $(( 480 * scale ))" ]; do
@@ -67,44 +66,6 @@ read -r w h header < <(shoot "$wid" "$work/graphics.ppm") || fail "no screenshot
 [ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 480 * scale )) ] ||
   fail "graphics shot is ${w}x${h}"
 echo "graphics screen shown"
-
-# From here on the screen is read in its own pixels: screen pixel (x, y) is
-# the middle of its scale x scale block in the window shot.
-shot_now() { read -r w h header < <(shoot "$wid" "$work/now.ppm"); }
-# "r g b" of the screen pixels x0..x1 on screen line y, one a line.
-line() {  # y x0 x1
-  pixels "$work/now.ppm" "$header" "$w" "$(at "$1")" "$(at "$2")" "$(at "$3")" |
-    awk -v s="$scale" '(NR - 1) % s == 0'
-}
-colour() { line "$2" "$1" "$1"; }  # x y
-# How many white screen pixels the rectangle x0..x1, y0..y1 holds.
-white_in() {  # x0 x1 y0 y1
-  local y n=0
-  for y in $(seq "$3" "$4"); do
-    n=$(( n + $(line "$y" "$1" "$2" | grep -c '^255 255 255$') ))
-  done
-  echo "$n"
-}
-# Whether x0..x1 on line y show the background: heavy cross-hatch, cyan on black.
-background_line() {  # y x0 x1
-  line "$1" "$2" "$3" | awk -v y="$1" -v x0="$2" '
-    BEGIN { split("129 66 36 24 24 36 66 129", rows, " ") }
-    { x = x0 + NR - 1
-      set = int(rows[y % 8 + 1] / 2 ^ (7 - x % 8)) % 2
-      if ($0 != (set ? "0 170 170" : "0 0 0")) bad++ }
-    END { exit bad > 0 }'
-}
-# Retakes the window's shot until the check passes; fails after 10 s, or
-# after AWAIT_MS.
-await() {  # description check...
-  local what=$1 deadline=$(( $(now_ms) + ${AWAIT_MS:-10000} ))
-  shift
-  until shot_now && "$@"; do
-    [ "$(now_ms)" -lt "$deadline" ] || { cp "$work/now.ppm" "$work/failed.ppm" 2>/dev/null; fail "$what"; }
-    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended while waiting for: $what"
-    sleep 0.1
-  done
-}
 
 green="0 170 0"
 # The main frame at the top, titled "Sonovia 1.43" (its text from x 263), the
@@ -130,30 +91,6 @@ timeout 5 xdotool key --window "$wid" Escape
 await "the main frame again after Escape" main_frame_shown
 echo "Escape closed it"
 
-# The mouse driver's arrow, drawn by the host over the screen with its hot
-# spot top left: X its black outline, . its white inside, the rest what lies
-# beneath (here the background).
-arrow=(
-  "X          " "XX         " "X.X        " "X..X       " "X...X      " "X....X     "
-  "X.....X    " "X......X   " "X.......X  " "X........X " "X.....XXXXX" "X..X..X    "
-  "X.X X..X   " "XX  X..X   " "X    X..X  " "     X..X  " "      X..X " "      X..X "
-  "       XX  "
-)
-arrow_at() {  # x y
-  local row col got want
-  for row in "${!arrow[@]}"; do
-    mapfile -t got < <(line $(( $2 + row )) "$1" $(( $1 + 10 )))
-    for col in $(seq 0 10); do
-      case "${arrow[$row]:$col:1}" in
-        X) want="0 0 0" ;;
-        .) want="255 255 255" ;;
-        *) continue ;;
-      esac
-      [ "${got[$col]}" = "$want" ] || return 1
-    done
-    background_line $(( $2 + row )) $(( $1 + 11 )) $(( $1 + 20 )) || return 1
-  done
-}
 [ "$(white_in 400 410 400 418)" -eq 0 ] || fail "white at (400, 400) before the pointer came"
 timeout 5 xdotool mousemove --window "$wid" "$(at 400)" "$(at 400)"
 await "the driver's arrow at (400, 400) where the X pointer is" arrow_at 400 400
@@ -187,7 +124,6 @@ click_at() {  # x y
 red="255 85 85" light_green="85 255 85" yellow="255 255 85" grey="170 170 170" black="0 0 0"
 # The frequency readout's cells at scale 2: the first digit's upper left
 # segment, the first digit's middle, the last digit's middle.
-is() { [ "$(colour "$1" "$2")" = "$3" ]; }
 key Return
 await "the light red readout after Enter" is 29 406 "$red"
 sleep 1
