@@ -80,4 +80,19 @@ inline Voice voice1(const probe::PortTrace& t) {
   return {chip[0xA0] | (hi & 3) << 8, (hi >> 2) & 7, (chip[0xB0] & 0x20) != 0};
 }
 
+// How often the error notice's pitch was keyed on: F-number 476 in block 5,
+// two beeps a notice.
+inline int error_beeps(const PortTrace& t) {
+  int low = 0, beeps = 0;
+  bool keyed = false;
+  for (const RegWrite& w : t.regs) {
+    if (w.reg == 0xA0) low = w.value;
+    if (w.reg != 0xB0) continue;
+    const bool on = (w.value & 0x20) != 0;
+    if (on && !keyed && ((w.value >> 2) & 7) == 5 && (low | (w.value & 3) << 8) == 476) ++beeps;
+    keyed = on;
+  }
+  return beeps;
+}
+
 }  // namespace probe

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/sonovia.h"
+#include "app/tone.h"
 
 namespace app {
 
@@ -27,31 +28,6 @@ double corrected_db(const Measurement& m, int point, int level, const MicCal* ca
   const double db = level_db(level);
   if (cal == nullptr) return db;
   return db - mic_cal_db(*cal, static_cast<double>(point_hertz(m, point)));
-}
-
-bool read_measurement(const std::string& path, Measurement* m, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  // One byte more than a file holds, so a longer file is told from one of
-  // the right size.
-  auto image = std::make_unique<unsigned char[]>(kFileBytes + 1);
-  const std::size_t got = std::fread(image.get(), 1, kFileBytes + 1, f);
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    *error = path + ": " + std::strerror(read_errno);
-    return false;
-  }
-  const char* why = "";
-  if (!parse_measurement(image.get(), got, m, &why)) {
-    *error = path + ": not a measurement file (" + why + ")";
-    return false;
-  }
-  return true;
 }
 
 bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
@@ -80,8 +56,7 @@ int columns_in_use(const Measurement& m) {
 
 float point_hertz(const Measurement& m, int point) {
   const int n = m.swstart <= m.swstop ? m.swstart + point : m.swstart - point;
-  return static_cast<float>(static_cast<float>(n) / static_cast<double>(om) *
-                            static_cast<double>(m.multiplier));
+  return hertz(static_cast<float>(n), m.multiplier);
 }
 
 double level_db(int level) {

@@ -1,7 +1,9 @@
 #include "app/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/graph.h"
@@ -117,21 +119,36 @@ int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement
   return 1;
 }
 
-// The whole file is read and checked before anything changes: a file the
-// program could not have written leaves every variable as it was.
-int LOAD() {
-  std::FILE* f = std::fopen(BUF, "rb");
+bool read_measurement(const std::string& path, Measurement* m, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    firror();
-    return 0;
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
   }
   // One byte more than a file holds, so a longer file is told from one of
   // the right size.
-  unsigned char image[kFileBytes + 1];
-  const std::size_t got = std::fread(image, 1, sizeof image, f);
+  auto image = std::make_unique<unsigned char[]>(kFileBytes + 1);
+  const std::size_t got = std::fread(image.get(), 1, kFileBytes + 1, f);
+  const bool failed = std::ferror(f) != 0;
+  const int read_errno = errno;
   std::fclose(f);
+  if (failed) {
+    if (error) *error = path + ": " + std::strerror(read_errno);
+    return false;
+  }
+  const char* why = "";
+  if (!parse_measurement(image.get(), got, m, &why)) {
+    if (error) *error = path + ": not a measurement file (" + why + ")";
+    return false;
+  }
+  return true;
+}
+
+// The whole file is read and checked before anything changes: a file the
+// program could not have written leaves every variable as it was.
+int LOAD() {
   Measurement m;
-  if (!parse_measurement(image, got, &m)) {
+  if (!read_measurement(BUF, &m)) {
     firror();
     return 0;
   }

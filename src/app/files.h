@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "app/graph.h"
 #include "toolkit/wintk.h"
@@ -32,6 +33,10 @@ struct Measurement {
 // it was, and *why (when given) the reason in a few words.
 int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement* m,
                       const char** why = nullptr);
+
+// Reads and parses the file at `path`; false with *error (when given) saying
+// why in one line, naming the file.
+bool read_measurement(const std::string& path, Measurement* m, std::string* error = nullptr);
 
 void savename(Xv_opaque obj);
 int SAVE();

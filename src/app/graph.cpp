@@ -8,6 +8,7 @@
 #include "app/scope.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
+#include "app/tone.h"
 #include "fm/fmdrv.h"
 #include "pc/graphics.h"
 #include "pc/process.h"

@@ -86,11 +86,11 @@ void correction() {
 }
 
 void reference_frequency() {
-  ijkfreq = shown_frequency(FR);
+  ijkfreq = hertz(static_cast<float>(FR));
   xv_set(frame3, "frequency");
-  drawdis(shown_frequency(FR), 0.0f, 15, 0, siz);
+  drawdis(hertz(static_cast<float>(FR)), 0.0f, 15, 0, siz);
   pc::delay(500);
-  drawdis(shown_frequency(FR), 0.0f, discolor, 0, siz);
+  drawdis(hertz(static_cast<float>(FR)), 0.0f, discolor, 0, siz);
 }
 
 }  // namespace

@@ -49,10 +49,6 @@ void set_running() {
 
 }  // namespace
 
-float hertz(float n) {
-  return static_cast<float>(n / static_cast<double>(om) * static_cast<double>(oc));
-}
-
 int sweep_memory() {
   if (pc::coreleft() > kLowHeap) return 1;
   open_window(frame2);

@@ -34,8 +34,6 @@ int sweep_refused();
 // One step: set, hold, advance by the law, wrap, set again; `wrapped`, when
 // given, runs at a wrap before the new F-number is set.
 void sweepstep(void (*wrapped)());
-// The frequency of F-number `n` with its fraction, in Hz.
-float hertz(float n);
 // Closes the frequency window and shows the limits in the "start/stop" one.
 void show_limits(int sync);
 // After the tone is keyed off: the readout's colour back, the lock

@@ -29,13 +29,17 @@ int fnumber(float f) {
 
 void show_frequency() {
   xv_set(frame3, "frequency");
-  drawdis(shown_frequency(FR), 0.0f, discolor, 0, siz);
+  drawdis(hertz(static_cast<float>(FR)), 0.0f, discolor, 0, siz);
 }
 
 }  // namespace
 
-float shown_frequency(int n) {
-  return static_cast<float>(n / static_cast<double>(om) * static_cast<double>(oc));
+float hertz(float n, float factor) {
+  return static_cast<float>(n / static_cast<double>(om) * static_cast<double>(factor));
+}
+
+float hertz(float n) {
+  return hertz(n, oc);
 }
 
 void Sizer(Xv_opaque obj) {
@@ -44,7 +48,7 @@ void Sizer(Xv_opaque obj) {
   if (siz < 1) siz = 1;
   xv_set(frame3, "frequency");
   pc::clearviewport();
-  drawdis(shown_frequency(FR), 0.0f, discolor, 0, siz);
+  drawdis(hertz(static_cast<float>(FR)), 0.0f, discolor, 0, siz);
 }
 
 void frequ(Xv_opaque) {

@@ -17,7 +17,11 @@ void Sizer(Xv_opaque obj);
 void aan(Xv_opaque = nullptr);
 void uit(Xv_opaque = nullptr);
 
-// The frequency the readout shows for F-number `n` at the current multiplier.
-float shown_frequency(int n);
+// The frequency in Hz of F-number `n`, with its fraction, at multiplier
+// `factor`: n / om x factor in double precision, given as the readouts
+// take it.
+float hertz(float n, float factor);
+// The same at the current multiplier.
+float hertz(float n);
 
 }  // namespace app

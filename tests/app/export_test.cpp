@@ -21,6 +21,7 @@
 #include "app/mic_cal.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
+#include "app/tone.h"
 
 namespace {
 

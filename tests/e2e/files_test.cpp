@@ -127,19 +127,8 @@ class Session {
     return shots_.emplace(name, std::move(f)).first->second;
   }
 
-  // Key-ons of voice 1 at the error notice's pitch: F-number 476 in block 5,
-  // two a notice.
-  int error_beeps() const {
-    const probe::PortTrace t = probe::read_trace(dir_.file("trace.txt"));
-    int low = 0, beeps = 0;
-    for (const probe::RegWrite& w : t.regs) {
-      if (w.reg == 0xA0) low = w.value;
-      if (w.reg == 0xB0 && (w.value & 0x20) != 0 && (low | (w.value & 3) << 8) == 476 &&
-          ((w.value >> 2) & 7) == 5)
-        ++beeps;
-    }
-    return beeps;
-  }
+  // Key-ons of voice 1 at the error notice's pitch, two a notice.
+  int error_beeps() const { return probe::error_beeps(probe::read_trace(dir_.file("trace.txt"))); }
 
   const e2e::RunResult& result() const { return result_; }
 

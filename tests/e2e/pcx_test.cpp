@@ -142,19 +142,7 @@ bool titled(const pc::ComposedFrame& f, e2e::Rect r, const std::string& title, i
   return false;
 }
 
-// How often the error notice's pitch was keyed on: F-number 476 in block 5.
-int error_beeps(const probe::PortTrace& t) {
-  int low = 0, beeps = 0;
-  bool keyed = false;
-  for (const probe::RegWrite& w : t.regs) {
-    if (w.reg == 0xA0) low = w.value;
-    if (w.reg != 0xB0) continue;
-    const bool on = (w.value & 0x20) != 0;
-    if (on && !keyed && ((w.value >> 2) & 7) == 5 && (low | (w.value & 3) << 8) == 476) ++beeps;
-    keyed = on;
-  }
-  return beeps;
-}
+using probe::error_beeps;
 
 // One session: the graph exported from its "X" button as plot, then from
 // Alt-P as Plot2, then a click into the graph relabels its window.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e/run.h"
+#include "port_trace.h"
 
 namespace {
 
@@ -82,15 +83,9 @@ TEST(Signals, TerminateEndsASweepAndTheProgram) {
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
   EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
-  std::ifstream in(dir.file("trace.txt"));
-  std::string line;
   int samples = 0;
-  unsigned long long t = 0;
-  unsigned port = 0, value = 0;
-  while (std::getline(in, line))
-    if (std::sscanf(line.c_str(), "%llu %x %x", &t, &port, &value) == 3 && port == 0x22C &&
-        value == 0x20)
-      ++samples;
+  for (const probe::PortWrite& w : probe::read_trace(dir.file("trace.txt")).writes)
+    samples += w.port == 0x22C && w.value == 0x20;
   EXPECT_GT(samples, 1000) << "the sweep was measuring";
 }
 
