@@ -9,7 +9,6 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "fm/fmdrv.h"
-#include "pc/process.h"
 
 namespace app {
 
@@ -45,13 +44,8 @@ void swcor(Xv_opaque) {
   // then goes where the eighth multi-sweep would, column 0.
   const int column = grt < kColumns ? grt : 0;
   while (SS != static_cast<float>(swstop)) {
-    fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
-    pc::delay(static_cast<unsigned>(del));
-    XS = std::abs(SS - static_cast<float>(swstart)) * PL;
-    gray[tel][column] = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
-    ++tel;
+    measure_point(column);
     SS = SS + 1;
-    if (tel > 999) tel = 1;
   }
   fm::KeyOff(1);
   end_sweep();

@@ -57,6 +57,14 @@ void finish() {
 
 }  // namespace
 
+void measure_point(int column) {
+  fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
+  pc::delay(static_cast<unsigned>(del));
+  XS = std::abs(SS - static_cast<float>(swstart)) * PL;
+  gray[tel][column] = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
+  next_point();
+}
+
 void start_trace(int colour) {
   open_window(frame7);
   pc::clearviewport();
@@ -124,11 +132,7 @@ void swmes() {
     start_trace(grt + 9);
     tel = 0;
     for (SS = static_cast<float>(swstart); step > 0 ? SS <= swstop : SS >= swstop; SS += step) {
-      fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
-      pc::delay(static_cast<unsigned>(del));
-      XS = std::abs(SS - static_cast<float>(swstart)) * PL;
-      gray[tel][grt] = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
-      next_point();
+      measure_point(grt);
     }
   } while (!pc::kbhit());
   finish();

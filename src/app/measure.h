@@ -18,6 +18,9 @@ void SWgo(Xv_opaque = nullptr);
 void swgomes();
 void swmes();
 
+// One point of a measuring pass at SS: set, hold, measure into `column`
+// at point tel, and on to the next point.
+void measure_point(int column);
 // Opens the "SweepGraf" window in front with a fresh trace in `colour`.
 void start_trace(int colour);
 
