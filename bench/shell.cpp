@@ -440,6 +440,12 @@ class PlannedKeys final : public host::Host {
     inner_->pump(out);
     if (next_ == plan_.size() && now >= start_ + end_) out.emplace_back(host::CloseRequest{});
   }
+  // An idle program wakes for the next planned key as for a real one.
+  void wait_for_input(std::int64_t timeout_ns) override {
+    if (start_ != 0 && next_ < plan_.size())
+      timeout_ns = std::clamp<std::int64_t>(start_ + plan_[next_].at - wall_ns(), 0, timeout_ns);
+    inner_->wait_for_input(timeout_ns);
+  }
   void present(const host::Presentation& p) override { inner_->present(p); }
   void warp_pointer(int x, int y) override { inner_->warp_pointer(x, y); }
   host::SoundOutput* sound_output() override { return inner_->sound_output(); }

@@ -1,8 +1,12 @@
 // What the PC platform runs on: a window with sound, or nothing at all.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "host/event.h"
@@ -17,6 +21,16 @@ class SoundOutput {
  public:
   virtual ~SoundOutput() = default;
   virtual void push(const std::int16_t* samples, std::size_t count) = 0;
+  // `count` samples of silence. An output may keep fewer of them than a
+  // sound would need: what it plays while it has nothing is silence too.
+  virtual void push_silence(std::size_t count) {
+    static constexpr std::int16_t kZeros[256] = {};
+    while (count > 0) {
+      const std::size_t n = std::min(count, std::size(kZeros));
+      push(kZeros, n);
+      count -= n;
+    }
+  }
   virtual std::uint64_t underruns() const = 0;
 };
 
@@ -42,6 +56,11 @@ class Host {
   virtual bool real_time() const = 0;
   // Appends the events that arrived since the last call.
   virtual void pump(std::vector<Event>& out) = 0;
+  // The idle real-time program's sleep: returns when host input arrives or
+  // after `timeout_ns`, whichever is first.
+  virtual void wait_for_input(std::int64_t timeout_ns) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(timeout_ns));
+  }
   virtual void present(const Presentation& p) = 0;
   // Moves the host pointer (the mouse driver's set-position call).
   virtual void warp_pointer(int x, int y) = 0;

@@ -66,7 +66,9 @@ class SdlAudio final : public SoundOutput {
   void push(const std::int16_t* samples, std::size_t count) override {
     const std::size_t n = ring_.push(samples, count);
     if (n < count) dropped_.fetch_add(count - n, std::memory_order_relaxed);
+    quiet_.store(false, std::memory_order_relaxed);
   }
+  void push_silence(std::size_t count) override;
   std::uint64_t underruns() const override { return underruns_.load(); }
 
   SoundOutputStats stats() const {
@@ -88,6 +90,8 @@ class SdlAudio final : public SoundOutput {
   std::unique_ptr<Resampler> resampler_;
   bool playing_ = false;
   std::atomic<bool> draining_{false};
+  // The line out fell silent: a dry ring is no underrun then.
+  std::atomic<bool> quiet_{false};
   std::atomic<int> silent_buffers_{0};
   std::vector<std::int16_t> chunk_ = std::vector<std::int16_t>(64);
   std::size_t chunk_at_ = 0, chunk_end_ = 0;
@@ -127,6 +131,20 @@ SdlAudio::~SdlAudio() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudio::push_silence(std::size_t count) {
+  // Silence keeps a playing ring at its level, so what follows keeps its
+  // timing (a burst's pieces); a ring that ran dry stays dry, and the device
+  // rests, until the next sound. Silence past the level would only stand
+  // between that sound and the ear.
+  static constexpr std::int16_t kZeros[kStartLevel] = {};
+  const std::size_t level = ring_.size();
+  if (level > 0 && level < kStartLevel) {
+    const std::size_t n = std::min(count, kStartLevel - level);
+    dropped_.fetch_add(n - ring_.push(kZeros, n), std::memory_order_relaxed);
+  }
+  quiet_.store(true, std::memory_order_relaxed);
+}
+
 void SdlAudio::fill(Uint8* out, int bytes) {
   const int channels = obtained_.channels;
   const std::size_t frames =
@@ -147,7 +165,8 @@ void SdlAudio::fill(Uint8* out, int bytes) {
       chunk_end_ = ring_.pop(chunk_.data(), chunk_.size());
       if (chunk_end_ == 0) {
         // Dry: count it, and wait for the ring to fill again.
-        if (!draining) underruns_.fetch_add(1, std::memory_order_relaxed);
+        if (!draining && !quiet_.load(std::memory_order_relaxed))
+          underruns_.fetch_add(1, std::memory_order_relaxed);
         playing_ = false;
         break;
       }

@@ -5,9 +5,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/picture.h"
@@ -85,6 +87,7 @@ class SdlHost final : public Host {
 
   bool real_time() const override { return true; }
   void pump(std::vector<Event>& out) override;
+  void wait_for_input(std::int64_t timeout_ns) override;
   void present(const Presentation& p) override;
   void warp_pointer(int x, int y) override;
   SoundOutput* sound_output() override { return sound_.get(); }
@@ -233,6 +236,16 @@ void SdlHost::take_locks(std::vector<Event>& out) {
   locks_sent_ = true;
   caps_ = caps;
   scroll_ = scroll;
+}
+
+void SdlHost::wait_for_input(std::int64_t timeout_ns) {
+  // SDL waits in whole milliseconds; what is left of one is slept.
+  constexpr std::int64_t kMs = 1'000'000;
+  if (timeout_ns < kMs) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(timeout_ns));
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ns / kMs));
 }
 
 void SdlHost::pump(std::vector<Event>& out) {

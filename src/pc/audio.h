@@ -35,6 +35,7 @@ class Audio {
     void consume(std::int64_t, const std::int16_t* samples, std::size_t count) override {
       out_.push(samples, count);
     }
+    void silence(std::int64_t, std::size_t count) override { out_.push_silence(count); }
 
    private:
     host::SoundOutput& out_;

@@ -42,11 +42,4 @@ void RealClock::wait_until(Nanos t) {
   now_ = t;
 }
 
-void RealClock::idle_for(Nanos d) {
-  // An idle poll: a plain sleep, with no spinning, so an idle program costs
-  // next to nothing.
-  std::this_thread::sleep_for(std::chrono::nanoseconds(d));
-  now();
-}
-
 }  // namespace pc

@@ -21,9 +21,6 @@ class Clock {
   virtual void spend(Nanos d) = 0;
   // Lets device time pass until `t` with nothing to do.
   virtual void wait_until(Nanos t) = 0;
-  // Idles for at most `d`, returning early on a real host when the host has
-  // news; a virtual clock simply jumps.
-  virtual void idle_for(Nanos d) = 0;
   virtual bool real_time() const = 0;
 };
 
@@ -34,7 +31,6 @@ class VirtualClock final : public Clock {
   void wait_until(Nanos t) override {
     if (t > now_) now_ = t;
   }
-  void idle_for(Nanos d) override { now_ += d; }
   bool real_time() const override { return false; }
 
  private:
@@ -51,7 +47,6 @@ class RealClock final : public Clock {
   Nanos now() override;
   void spend(Nanos d) override;
   void wait_until(Nanos t) override;
-  void idle_for(Nanos d) override;
   bool real_time() const override { return true; }
 
  private:

@@ -26,6 +26,15 @@ void LineOut::render_to(Nanos t) {
     return;
   }
   while (rendered_ < target) {
+    if (quiet()) {
+      // Nothing to synthesise or mix until the next write: the whole stretch
+      // is silence.
+      const auto n = static_cast<std::size_t>(target - rendered_);
+      for (const Sink& s : sinks_) s.sink->silence(rendered_, n);
+      rendered_ = target;
+      told_quiet_ = true;
+      return;
+    }
     const std::size_t n = static_cast<std::size_t>(
         std::min<std::int64_t>(target - rendered_, static_cast<std::int64_t>(kChunk)));
     if (fm_present_) {
@@ -39,12 +48,23 @@ void LineOut::render_to(Nanos t) {
       out_[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix_[i], -32768, 32767));
     for (const Sink& s : sinks_) s.sink->consume(rendered_, out_.data(), n);
     rendered_ += static_cast<std::int64_t>(n);
+    told_quiet_ = false;
   }
+  tell_if_quiet();
+}
+
+void LineOut::tell_if_quiet() {
+  // Fallen silent, the line out may go unserved for a while: the sinks hear
+  // of it at once, so that a sound device running dry meanwhile knows why.
+  if (told_quiet_ || !quiet()) return;
+  for (const Sink& s : sinks_) s.sink->silence(rendered_, 0);
+  told_quiet_ = true;
 }
 
 void LineOut::register_written(Nanos t, std::uint8_t index, std::uint8_t value) {
   render_to(t);
   synth_.write(index, value);
+  tell_if_quiet();
 }
 
 void LineOut::sound(unsigned hz) {
@@ -55,11 +75,12 @@ void LineOut::sound(unsigned hz) {
 void LineOut::nosound() {
   render_to(clock_.now());
   speaker_.nosound();
+  tell_if_quiet();
 }
 
 Nanos LineOut::next_event(Nanos now) const {
   const bool live = std::any_of(sinks_.begin(), sinks_.end(), [](const Sink& s) { return s.live; });
-  return live ? now + kLiveInterval : kNever;
+  return live && !quiet() ? now + kLiveInterval : kNever;
 }
 
 }  // namespace pc

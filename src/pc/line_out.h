@@ -18,8 +18,9 @@ namespace pc {
 
 class LineOut final : public ServiceClient, public Opl2::Listener {
  public:
-  // With a live sink (a sound device playing in real time) the line out asks
-  // to be served this often, so the device's ring never runs dry.
+  // With a live sink (a sound device playing in real time) a sounding line
+  // out asks to be served this often, so the device's ring never runs dry.
+  // A silent one asks nothing: the device plays silence when it runs dry.
   static constexpr Nanos kLiveInterval = 2 * kMillisecond;
   static constexpr std::size_t kChunk = 512;
 
@@ -43,6 +44,9 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   void sound(unsigned hz);
   void nosound();
 
+  // Neither the chip nor the speaker makes a sound, nor will until written to.
+  bool quiet() const { return (!fm_present_ || synth_.silent()) && !speaker_.on(); }
+
   void register_written(Nanos t, std::uint8_t index, std::uint8_t value) override;
   void serve(Nanos now) override { render_to(now); }
   Nanos next_event(Nanos now) const override;
@@ -53,12 +57,16 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
     bool live = false;
   };
 
+  void tell_if_quiet();
+
   Clock& clock_;
   FmSynth synth_;
   PcSpeaker speaker_;
   bool fm_present_ = true;
   std::vector<Sink> sinks_;
   std::int64_t rendered_ = 0;
+  // The sinks know the line out is silent (as they do before any sound).
+  bool told_quiet_ = true;
   std::vector<std::int16_t> fm_ = std::vector<std::int16_t>(kChunk);
   std::vector<std::int32_t> mix_ = std::vector<std::int32_t>(kChunk);
   std::vector<std::int16_t> out_ = std::vector<std::int16_t>(kChunk);

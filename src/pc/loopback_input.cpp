@@ -20,6 +20,10 @@ void LoopbackInput::push_silence_to(std::int64_t end) {
   while (next_ < end) push(0);
 }
 
+void LoopbackInput::silence(std::int64_t first, std::size_t count) {
+  silent_to_ = std::max(silent_to_, first + static_cast<std::int64_t>(count));
+}
+
 void LoopbackInput::consume(std::int64_t first, const std::int16_t* samples, std::size_t count) {
   if (first > next_) push_silence_to(first);
   for (std::size_t i = 0; i < count; ++i) {
@@ -32,6 +36,7 @@ std::uint8_t LoopbackInput::sample(Nanos t) {
   if (n >= next_) {
     if (render_to_) {
       render_to_(t);
+      if (silent_to_ > next_) push_silence_to(std::min(silent_to_, n + 1));
       // A sample the line out has not reached: the newest one it has.
       n = std::min(n, next_ - 1);
       if (n < 0) return kAdcZero;

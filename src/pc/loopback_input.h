@@ -29,6 +29,9 @@ class LoopbackInput final : public AdcInput, public SampleSink {
   void set_line_out(std::function<void(Nanos)> render_to) { render_to_ = std::move(render_to); }
 
   void consume(std::int64_t first, const std::int16_t* samples, std::size_t count) override;
+  // Silence goes through the device under test only when a conversion or
+  // the next sound needs it, so a silent, idle program costs nothing here.
+  void silence(std::int64_t first, std::size_t count) override;
   std::uint8_t sample(Nanos t) override;
 
  private:
@@ -38,7 +41,8 @@ class LoopbackInput final : public AdcInput, public SampleSink {
   DutChain chain_;
   std::function<void(Nanos)> render_to_;
   std::vector<std::uint8_t> codes_;
-  std::int64_t next_ = 0;  // index of the next line-out sample to arrive
+  std::int64_t next_ = 0;       // index of the next line-out sample to arrive
+  std::int64_t silent_to_ = 0;  // silence has arrived up to here
 };
 
 }  // namespace pc

@@ -15,7 +15,9 @@ namespace {
 // Host input is taken at most this often while the program keeps busy.
 constexpr Nanos kPumpInterval = 1 * kMillisecond;
 constexpr Nanos kPresentInterval = kSecond / 60;
-// An idle poll on a real host sleeps at most this long.
+// An idle program on a real host sleeps until its next event or host input,
+// and at most this long; a wait for the retrace sleeps in these steps.
+constexpr Nanos kMaxIdle = 100 * kMillisecond;
 constexpr Nanos kIdleSleep = 1 * kMillisecond;
 // What such a sleep may overrun by on a loaded host.
 constexpr Nanos kSleepOvershoot = 500 * kMicrosecond;
@@ -127,13 +129,16 @@ void Machine::dispatch(const host::Event& e) {
   for (ServiceClient* c : clients_) c->on_event(e);
 }
 
-void Machine::present_if_due(Nanos now) {
-  if (!host_->real_time()) return;  // nobody looks at a headless screen
+bool Machine::present_pending() const {
+  if (!host_->real_time()) return false;  // nobody looks at a headless screen
   const bool pointer_moved = pointer_visible_ != presented_pointer_visible_ ||
                              (pointer_visible_ && (pointer_x_ != presented_pointer_x_ ||
                                                    pointer_y_ != presented_pointer_y_));
-  if (screen_.generation() == presented_generation_ && !pointer_moved) return;
-  if (now - last_present_ < kPresentInterval) return;
+  return screen_.generation() != presented_generation_ || pointer_moved;
+}
+
+void Machine::present_if_due(Nanos now) {
+  if (!present_pending() || now - last_present_ < kPresentInterval) return;
   screen_.compose(frame_);
   host::Presentation p;
   p.frame = &frame_;
@@ -186,7 +191,10 @@ void Machine::idle_wait() {
   const Nanos now = clock_->now();
   const Nanos next = next_event();
   if (clock_->real_time()) {
-    clock_->idle_for(std::clamp<Nanos>(next - now, 0, kIdleSleep));
+    // A change drawn too soon after the last presentation is shown when the
+    // interval is over.
+    const Nanos due = present_pending() ? std::min(next, last_present_ + kPresentInterval) : next;
+    host_->wait_for_input(std::clamp<Nanos>(due - now, 0, kMaxIdle));
     next_pump_ = 0;
   } else if (next != kNever) {
     clock_->wait_until(next);
@@ -210,7 +218,7 @@ void Machine::retrace_read() {
                          : VgaStatus::next_retrace(now);
   const Nanos next = std::min(edge, next_event());
   if (next - now > kIdleSleep + kSleepOvershoot) {
-    clock_->idle_for(kIdleSleep);
+    host_->wait_for_input(kIdleSleep);
     next_pump_ = 0;
   } else {
     clock_->wait_until(next);

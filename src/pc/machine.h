@@ -92,8 +92,9 @@ class Machine {
   // with nothing but polls since the previous one, idles until the next
   // scheduled event (a virtual clock jumps there).
   void poll(bool found);
-  // A wait that found nothing and that nothing but a scheduled event can end:
-  // a real host sleeps (at most 1 ms), a virtual clock jumps to the event.
+  // A wait that found nothing and that nothing but a scheduled event or host
+  // input can end: a real host sleeps until one of them, a virtual clock
+  // jumps to the event.
   void idle_wait();
   // Lets `ms` milliseconds pass, serving on the way.
   void delay(unsigned ms);
@@ -124,6 +125,7 @@ class Machine {
   std::uint64_t work_evidence() const { return bus_.accesses() + screen_.generation() + work_; }
   void pump();
   void dispatch(const host::Event& e);
+  bool present_pending() const;
   void present_if_due(Nanos now);
   Nanos script_due() const;
   // Each read of the retrace register (3DAh): a service point, and in a

@@ -30,8 +30,6 @@ class VgaStatus final : public PortDevice, public ServiceClient {
   }
   void write(std::uint16_t, std::uint8_t) override {}
 
-  Nanos next_event(Nanos now) const override { return next_retrace(now); }
-
  private:
   PortClaim claim_;
   Clock& clock_;

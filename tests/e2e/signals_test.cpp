@@ -15,10 +15,12 @@
 
 namespace {
 
-// Starts the program headless on a script that ends with a day of device
-// time.
+// Starts the program headless on a script that ends with a hundred days of
+// device time, which an idle program takes minutes to pass.
 pid_t start(const e2e::TempDir& dir, const std::string& first = "") {
-  dir.write("day.txt", first + "wait 86400000\n");
+  std::string days = first;
+  for (int i = 0; i < 100; ++i) days += "wait 86400000\n";
+  dir.write("day.txt", days);
   const std::string script = dir.file("day.txt"), trace = dir.file("trace.txt");
   const pid_t pid = fork();
   if (pid == 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <numeric>
 #include <thread>
@@ -74,6 +75,42 @@ TEST(SdlAudio, DummyDeviceOpensAndCloses) {
   const std::vector<std::int16_t> tone(4096, 1000);
   out->push(tone.data(), tone.size());
   EXPECT_GT(host::sound_output_stats(*out).device_rate, 0);
+  out.reset();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+// Waits (boundedly) until the device has taken at least `samples`.
+bool played(const host::SoundOutput& out, std::uint64_t samples) {
+  for (int i = 0; i < 400; ++i) {
+    if (host::sound_output_stats(out).played >= samples) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Silence keeps a playing device's ring at its level but never starts a dry
+// one; a ring that runs dry after the line out fell silent is no underrun,
+// after a sound it is.
+TEST(SdlAudio, SilenceIsPlayedOnlyAfterASound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto out = host::open_sdl_audio();
+  ASSERT_NE(out, nullptr);
+  out->push_silence(20000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(host::sound_output_stats(*out).played, 0u) << "a dry ring stays dry";
+
+  // Over the level that starts the device, under the one that skips.
+  const std::vector<std::int16_t> tone(800, 1000);
+  out->push(tone.data(), tone.size());
+  out->push_silence(0);
+  ASSERT_TRUE(played(*out, tone.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(host::sound_output_stats(*out).underruns, 0u);
+
+  out->push(tone.data(), tone.size());
+  ASSERT_TRUE(played(*out, 2 * tone.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(host::sound_output_stats(*out).underruns, 1u) << "the sound broke off";
   out.reset();
   unsetenv("SDL_AUDIODRIVER");
 }

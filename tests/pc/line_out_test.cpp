@@ -86,6 +86,73 @@ TEST_F(LineOutTest, SpeakerChangeTakesEffectAtItsSample) {
   out().remove_sink(capture);
 }
 
+// A sink that keeps apart what it heard as samples and as silence.
+struct Heard final : pc::SampleSink {
+  void consume(std::int64_t, const std::int16_t*, std::size_t n) override { samples += n; }
+  void silence(std::int64_t first, std::size_t n) override {
+    silent += n;
+    silent_to = first + static_cast<std::int64_t>(n);
+    ++notices;
+  }
+  std::size_t samples = 0, silent = 0, notices = 0;
+  std::int64_t silent_to = 0;
+};
+
+// A line out that makes no sound costs nothing: its sinks hear silence, not
+// samples, and a live sink does not have it served until it sounds again.
+TEST(LineOutQuiet, OnlyASoundingLineOutIsRenderedAndServed) {
+  pc::VirtualClock clock;
+  pc::LineOut out(clock);
+  Heard live;
+  out.add_sink(live, true);
+  const pc::Nanos ms = pc::kMillisecond;
+  EXPECT_TRUE(out.quiet());
+  EXPECT_EQ(out.next_event(0), pc::kNever);
+  out.render_to(100 * ms);
+  EXPECT_EQ(live.samples, 0u);
+  EXPECT_EQ(live.silent_to, pc::LineOut::samples_before(100 * ms));
+
+  // Keyed on, voice 1 sounds (and must be served) even before its envelope
+  // rises: attack rate 0 never rises, and the key still counts.
+  out.register_written(100 * ms, 0xB0, 0x20);
+  EXPECT_FALSE(out.quiet());
+  EXPECT_EQ(out.next_event(100 * ms), 100 * ms + pc::LineOut::kLiveInterval);
+  out.render_to(110 * ms);
+  EXPECT_EQ(live.samples, static_cast<std::size_t>(pc::LineOut::samples_before(110 * ms) -
+                                                   pc::LineOut::samples_before(100 * ms)));
+  out.register_written(110 * ms, 0xB0, 0x00);
+  EXPECT_TRUE(out.quiet());
+
+  // The speaker alone sounds too. Falling silent is told at once, before any
+  // silence follows.
+  out.sound(440);
+  EXPECT_FALSE(out.quiet());
+  clock.wait_until(120 * ms);
+  const std::size_t notices = live.notices;
+  out.render_to(119 * ms);
+  out.nosound();
+  EXPECT_EQ(live.notices, notices + 1);
+  EXPECT_EQ(out.next_event(120 * ms), pc::kNever);
+}
+
+// A recording hears the silence as samples, every one of them.
+TEST(LineOutQuiet, ARecordingGetsTheSilenceAsZeros) {
+  pc::VirtualClock clock;
+  pc::LineOut out(clock);
+  Capture capture;
+  out.add_sink(capture);
+  out.sound(1000);
+  clock.wait_until(10 * pc::kMillisecond);
+  out.nosound();
+  out.render_to(pc::kSecond);
+  EXPECT_FALSE(capture.gaps);
+  ASSERT_EQ(capture.samples.size(), static_cast<std::size_t>(pc::kLineOutRate));
+  const probe::Shape after = probe::shape(
+      capture.samples, pc::LineOut::samples_before(10 * pc::kMillisecond), capture.samples.size());
+  EXPECT_EQ(after.max, 0);
+  EXPECT_EQ(after.min, 0);
+}
+
 TEST(LineOutRecord, WavHeaderIsFixedUpWhenTheMachineGoes) {
   const std::string path = probe::temp_path("record.wav");
   {

@@ -2,12 +2,15 @@
 // idle rule and the script's timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "host/script.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/process.h"
+#include "pc/sound.h"
+#include "pc/timer_tick.h"
 
 namespace {
 
@@ -35,6 +38,27 @@ std::unique_ptr<host::Script> script(const char* text) {
   std::istringstream in(text);
   return std::make_unique<host::Script>(host::Script::parse(in));
 }
+
+// A window's host without a window, keeping what the machine's idle waits
+// asked of it.
+class WaitingHost final : public host::Host {
+ public:
+  explicit WaitingHost(std::vector<std::int64_t>& waits) : waits_(waits) {}
+  bool real_time() const override { return true; }
+  void pump(std::vector<host::Event>&) override {}
+  void present(const host::Presentation&) override {}
+  void warp_pointer(int, int) override {}
+  void wait_for_input(std::int64_t timeout_ns) override { waits_.push_back(timeout_ns); }
+  host::SoundOutput* sound_output() override { return &output_; }
+
+ private:
+  struct NullOutput final : host::SoundOutput {
+    void push(const std::int16_t*, std::size_t) override {}
+    std::uint64_t underruns() const override { return 0; }
+  };
+  std::vector<std::int64_t>& waits_;
+  NullOutput output_;
+};
 
 class MachineTest : public ::testing::Test {
  protected:
@@ -87,6 +111,26 @@ TEST_F(MachineTest, RetraceBitFollowsSixtyHertzFrames) {
   }
   EXPECT_NEAR(static_cast<double>(m.clock().now() - start), pc::VgaStatus::kFrame,
               2 * pc::kBusCycle);
+}
+
+// In real time an idle, silent program sleeps until its next event (the
+// timer tick here) or host input, not in short steps; a sounding one wakes
+// to feed the sound device.
+TEST(MachineIdle, ARealTimeIdleWaitSleepsUntilTheNextTickOrSoundNeed) {
+  std::vector<std::int64_t> waits;
+  pc::Machine m({}, std::make_unique<WaitingHost>(waits));
+  pc::CurrentMachine cm(m);
+  for (int i = 0; i < 20; ++i) m.idle_wait();
+  ASSERT_EQ(waits.size(), 20u);
+  // The host returns at once here, so the waits count down to each tick.
+  EXPECT_GT(*std::max_element(waits.begin(), waits.end()), 20 * pc::kMillisecond);
+  for (std::int64_t w : waits) EXPECT_LE(w, pc::TimerTick::tick_time(1));
+
+  waits.clear();
+  pc::sound(1000);
+  for (int i = 0; i < 20; ++i) m.idle_wait();
+  for (std::int64_t w : waits) EXPECT_LE(w, pc::LineOut::kLiveInterval + pc::kMicrosecond);
+  pc::nosound();
 }
 
 TEST_F(MachineTest, IdlePollsJumpToTheNextScriptEvent) {

@@ -197,6 +197,32 @@ TEST(SoundBlasterLoopbackTest, TheChainShapesWhatTheConverterReads) {
   }
 }
 
+// Silence handed over as such reaches the converter, through the device
+// under test, exactly as the same silence in samples would.
+TEST(SoundBlasterLoopbackTest, SilenceIsConvertedAsZeroSamplesWouldBe) {
+  auto chain = [] {
+    std::string error;
+    return *pc::DutChain::parse("lowpass:200:4,noise:5", error);
+  };
+  pc::LoopbackInput told(chain()), fed(chain());
+  told.set_line_out([](pc::Nanos) {});
+  fed.set_line_out([](pc::Nanos) {});
+  const std::vector<std::int16_t> loud(2000, 8000), zeros(3000, 0);
+  for (pc::LoopbackInput* in : {&told, &fed}) in->consume(0, loud.data(), loud.size());
+  told.silence(2000, 3000);
+  fed.consume(2000, zeros.data(), zeros.size());
+  for (int i = 1990; i < 5000; i += 7) {
+    const pc::Nanos t = static_cast<pc::Nanos>(i) * pc::kSecond / pc::kLineOutRate;
+    ASSERT_EQ(told.sample(t), fed.sample(t)) << "sample " << i;
+  }
+  const std::vector<std::int16_t> after(100, -8000);
+  for (pc::LoopbackInput* in : {&told, &fed}) in->consume(5000, after.data(), after.size());
+  for (int i = 4990; i < 5100; ++i) {
+    const pc::Nanos t = static_cast<pc::Nanos>(i) * pc::kSecond / pc::kLineOutRate;
+    ASSERT_EQ(told.sample(t), fed.sample(t)) << "sample " << i;
+  }
+}
+
 TEST_F(SoundBlasterTest, AStatusWaitThatNothingEndsIdlesAndServes) {
   std::istringstream script("wait 200\nquit\n");
   m.set_script(std::make_unique<host::Script>(host::Script::parse(script)));
