@@ -20,7 +20,7 @@ extern "C" {
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "host/event.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <vector>
 
-#include "pc/dut_chain.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/digitizer/dut_chain.h"
+#include "pc/dos/ports.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

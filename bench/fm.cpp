@@ -12,8 +12,8 @@ extern "C" {
 
 #include "app/sonovia.h"
 #include "fm/fmdrv.h"
-#include "pc/machine.h"
-#include "pc/process.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

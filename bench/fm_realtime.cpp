@@ -10,8 +10,8 @@
 #include "app/sonovia.h"
 #include "fm/fmdrv.h"
 #include "host/sdl_audio.h"
-#include "pc/machine.h"
-#include "pc/process.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

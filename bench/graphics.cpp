@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/graphics.h"
-#include "pc/machine.h"
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "host/sdl_host.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -55,7 +55,7 @@
 #include "fm/fmdrv.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_host.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/script.h"
-#include "pc/alloc.h"
-#include "pc/machine.h"
+#include "pc/dos/alloc.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace {

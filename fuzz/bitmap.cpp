@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/adc_input.h"
-#include "pc/dut_chain.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/digitizer/dut_chain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;

@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "host/event.h"
-#include "pc/alloc.h"
-#include "pc/machine.h"
+#include "pc/dos/alloc.h"
+#include "pc/machine/machine.h"
 #include "toolkit/controls.h"
 #include "toolkit/wintk.h"
 

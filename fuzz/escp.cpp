@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/escp_page.h"
+#include "pc/printer/escp_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int pages = 0;

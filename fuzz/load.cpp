@@ -18,7 +18,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/wav_input.h"
-#include "pc/wav_reader.h"
+#include "pc/digitizer/wav_input.h"
+#include "pc/digitizer/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pc::WavSound sound;

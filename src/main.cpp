@@ -12,8 +12,8 @@
 #include "host/script.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_host.h"
-#include "pc/command_line.h"
-#include "pc/machine.h"
+#include "pc/machine/command_line.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 
 namespace app {
 

@@ -11,8 +11,8 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
-#include "pc/alloc.h"
-#include "pc/dir.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/dir.h"
 
 namespace app {
 

@@ -10,8 +10,8 @@
 #include "app/sweep.h"
 #include "app/tone.h"
 #include "fm/fmdrv.h"
-#include "pc/graphics.h"
-#include "pc/process.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/process.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "fm/fmdrv.h"
-#include "pc/process.h"
+#include "pc/dos/process.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include "app/sweep.h"
 #include "app/tone.h"
 #include "input/mickey.h"
-#include "pc/process.h"
+#include "pc/dos/process.h"
 #include "toolkit/wintk.h"
 
 namespace app {

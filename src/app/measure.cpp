@@ -9,9 +9,9 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "fm/fmdrv.h"
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/process.h"
 #include "sb/sbc.h"
 
 namespace app {

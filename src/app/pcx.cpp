@@ -8,7 +8,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "input/mickey.h"
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "input/mickey.h"
-#include "pc/bios_printer.h"
-#include "pc/keyboard.h"
+#include "pc/bios/bios_printer.h"
+#include "pc/bios/keyboard.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 // round, and the graph title that goes with it.
 #pragma once
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "toolkit/wintk.h"
 
 namespace app {

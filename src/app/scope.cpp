@@ -6,9 +6,9 @@
 #include "app/graph.h"
 #include "app/layout.h"
 #include "app/sonovia.h"
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/process.h"
 #include "sb/sbc.h"
 
 namespace app {

@@ -9,12 +9,12 @@
 
 #include "fm/fmdrv.h"
 #include "input/tick.h"
-#include "pc/conio.h"
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/conio.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace app {

@@ -7,10 +7,10 @@
 #include "app/sonovia.h"
 #include "app/tone.h"
 #include "fm/fmdrv.h"
-#include "pc/alloc.h"
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/process.h"
 
 namespace app {
 

@@ -5,9 +5,9 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "fm/fmdrv.h"
-#include "pc/alloc.h"
-#include "pc/graphics.h"
-#include "pc/process.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/process.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "pc/ports.h"
+#include "pc/dos/ports.h"
 
 namespace fm {
 

@@ -1,7 +1,7 @@
 // FMREG: one register write, index then value, each followed by the status
 // reads the chip needs to take it.
 #include "fm/fmdrv.h"
-#include "pc/ports.h"
+#include "pc/dos/ports.h"
 
 namespace fm {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/event.h"
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 namespace host {
 

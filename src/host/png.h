@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 namespace host {
 

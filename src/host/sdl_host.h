@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "host/host.h"
-#include "pc/machine_config.h"
+#include "pc/machine/machine_config.h"
 
 namespace host {
 

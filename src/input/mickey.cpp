@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/alloc.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/process.h"
 
 namespace input {
 

@@ -2,8 +2,8 @@
 // otherwise an arrow drawn by this module and moved and clicked by keys.
 #pragma once
 
-#include "pc/bios.h"
-#include "pc/graphics.h"
+#include "pc/bios/bios.h"
+#include "pc/display/graphics.h"
 
 namespace input {
 

@@ -1,8 +1,8 @@
 #include "input/tick.h"
 
-#include "pc/dos.h"
-#include "pc/ports.h"
-#include "pc/process.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
 
 namespace input {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pc/alloc.h"
-#include "pc/physical_memory.h"
-#include "pc/ports.h"
-#include "pc/process.h"
+#include "pc/bus/physical_memory.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
 
 namespace sb {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/keyboard.h"
+#include "pc/bios/keyboard.h"
 #include "toolkit/controls.h"
 
 namespace toolkit {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 #include "toolkit/wintk.h"
 
 namespace toolkit {

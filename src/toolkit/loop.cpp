@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "input/mickey.h"
-#include "pc/keyboard.h"
+#include "pc/bios/keyboard.h"
 #include "toolkit/controls.h"
 #include "toolkit/wintk.h"
 

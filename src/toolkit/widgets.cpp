@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "input/mickey.h"
-#include "pc/alloc.h"
-#include "pc/process.h"
-#include "pc/sound.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/process.h"
+#include "pc/dos/sound.h"
 #include "toolkit/wintk.h"
 
 namespace toolkit {

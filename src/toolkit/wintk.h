@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 
 namespace toolkit {
 

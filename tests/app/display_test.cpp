@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "toolkit/toolkit_fixture.h"
 
 namespace {

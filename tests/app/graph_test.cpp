@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <fstream>
 
-#include "pc/graphics.h"
-#include "pc/process.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/process.h"
 #include "shell_fixture.h"
 
 namespace {

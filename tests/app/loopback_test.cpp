@@ -4,9 +4,9 @@
 
 #include "app/sonovia.h"
 #include "fm/fmdrv.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/process.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

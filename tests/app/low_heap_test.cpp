@@ -3,7 +3,7 @@
 #include "app/level.h"
 #include "app/tone.h"
 #include "fm/fmdrv.h"
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "app/tone.h"
 #include "fm/fmdrv.h"
 #include "host/event.h"
-#include "pc/alloc.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/process.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/level.h"
 #include "app/tone.h"
 #include "fm/fmdrv.h"
-#include "pc/process.h"
+#include "pc/dos/process.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "app/files.h"
 #include "app/pcx.h"
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/printout.h"
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "app/tone.h"
 #include "fm/fmdrv.h"
 #include "host/event.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "pc/bios/keyboard.h"
+#include "pc/dos/process.h"
 #include "shell_fixture.h"
 
 namespace {

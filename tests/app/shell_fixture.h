@@ -20,7 +20,7 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "audio_probe.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace test {

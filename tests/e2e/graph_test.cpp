@@ -16,8 +16,8 @@
 #include "e2e/readout.h"
 #include "e2e/script_keys.h"
 #include "e2e/shots.h"
-#include "pc/graphics.h"
-#include "pc/machine.h"
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
 #include "port_trace.h"
 
 namespace {

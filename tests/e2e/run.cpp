@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "host/png.h"
-#include "pc/fonts.h"
+#include "pc/display/fonts.h"
 
 namespace e2e {
 

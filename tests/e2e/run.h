@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 namespace e2e {
 

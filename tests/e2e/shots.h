@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "e2e/run.h"
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 namespace e2e {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fm/fmdrv.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

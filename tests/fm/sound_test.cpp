@@ -8,9 +8,9 @@
 #include "app/sonovia.h"
 #include "audio_probe.h"
 #include "fm/fmdrv.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/process.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "host/sdl_audio.h"
 #include "host/sdl_capture.h"
-#include "pc/clock.h"
-#include "pc/digitizer_input.h"
-#include "pc/machine.h"
+#include "pc/digitizer/digitizer_input.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

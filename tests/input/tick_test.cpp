@@ -6,9 +6,9 @@
 #include "breaking_host.h"
 
 #include "input/tick.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/process.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command line: machine options and the program's own arguments.
 #include <gtest/gtest.h>
 
-#include "pc/command_line.h"
+#include "pc/machine/command_line.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The text-mode console and the screen's text composition.
 #include <gtest/gtest.h>
 
-#include "pc/conio.h"
-#include "pc/machine.h"
+#include "pc/dos/conio.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/host_input.h"
-#include "pc/machine.h"
-#include "pc/wav_input.h"
-#include "pc/wav_reader.h"
+#include "pc/digitizer/host_input.h"
+#include "pc/digitizer/wav_input.h"
+#include "pc/digitizer/wav_reader.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/dir.h"
-#include "pc/machine.h"
+#include "pc/dos/dir.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

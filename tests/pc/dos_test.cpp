@@ -4,9 +4,9 @@
 
 #include "breaking_host.h"
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/process.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

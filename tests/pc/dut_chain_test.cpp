@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "pc/dut_chain.h"
-#include "pc/machine.h"
-#include "pc/sample_sink.h"
+#include "pc/digitizer/dut_chain.h"
+#include "pc/machine/machine.h"
+#include "pc/sound/sample_sink.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "pc/adc_input.h"
-#include "pc/sample_sink.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/sound/sample_sink.h"
 
 namespace testing_support {
 

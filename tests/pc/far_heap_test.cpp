@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "pc/alloc.h"
-#include "pc/far_heap.h"
-#include "pc/machine.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/far_heap.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/png.h"
-#include "pc/graphics.h"
-#include "pc/machine.h"
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

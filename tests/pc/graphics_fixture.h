@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/graphics.h"
-#include "pc/machine.h"
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
 
 namespace graphics_test {
 

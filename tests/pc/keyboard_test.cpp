@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "host/script.h"
-#include "pc/bios.h"
-#include "pc/bios_keyboard.h"
-#include "pc/key_codes.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
-#include "pc/process.h"
-#include "pc/sample_sink.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/bios/key_codes.h"
+#include "pc/bios/keyboard.h"
+#include "pc/dos/process.h"
+#include "pc/machine/machine.h"
+#include "pc/sound/sample_sink.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "audio_probe.h"
-#include "pc/machine.h"
-#include "pc/process.h"
-#include "pc/sound.h"
+#include "pc/dos/process.h"
+#include "pc/dos/sound.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

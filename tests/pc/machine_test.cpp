@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "host/script.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/process.h"
-#include "pc/sound.h"
-#include "pc/timer_tick.h"
+#include "pc/bus/timer_tick.h"
+#include "pc/dos/ports.h"
+#include "pc/dos/process.h"
+#include "pc/dos/sound.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

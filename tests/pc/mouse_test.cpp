@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "host/script.h"
-#include "pc/bios.h"
-#include "pc/machine.h"
-#include "pc/mouse_driver.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/mouse_driver.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

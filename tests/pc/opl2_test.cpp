@@ -1,8 +1,8 @@
 // The OPL2 model's ports, register file, timers and status register.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/dos/ports.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

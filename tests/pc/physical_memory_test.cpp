@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/physical_memory.h"
+#include "pc/bus/physical_memory.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/page_png.h"
-#include "pc/bios_printer.h"
-#include "pc/machine.h"
-#include "pc/print_queue.h"
+#include "pc/bios/bios_printer.h"
+#include "pc/machine/machine.h"
+#include "pc/printer/print_queue.h"
 
 namespace {
 

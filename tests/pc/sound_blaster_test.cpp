@@ -9,9 +9,9 @@
 
 #include "fake_line_out.h"
 #include "host/script.h"
-#include "pc/loopback_input.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/digitizer/loopback_input.h"
+#include "pc/dos/ports.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "pc/alloc.h"
-#include "pc/machine.h"
-#include "pc/physical_memory.h"
-#include "pc/ports.h"
+#include "pc/bus/physical_memory.h"
+#include "pc/dos/alloc.h"
+#include "pc/dos/ports.h"
+#include "pc/machine/machine.h"
 #include "sb/sbc.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "probe.h"
 #include "toolkit/controls.h"
 #include "toolkit_fixture.h"

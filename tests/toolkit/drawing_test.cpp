@@ -2,7 +2,7 @@
 // text fields, canvases, and the clamping of rectangles to the screen.
 #include <cstring>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "toolkit_fixture.h"
 
 namespace {

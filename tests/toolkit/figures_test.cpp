@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/alloc.h"
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
+#include "pc/dos/alloc.h"
 #include "toolkit_fixture.h"
 
 namespace {

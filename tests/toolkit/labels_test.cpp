@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/script.h"
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 #include "probe.h"
 #include "toolkit_fixture.h"
 

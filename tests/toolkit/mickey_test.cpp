@@ -1,9 +1,9 @@
 // Pointer and keyboard input: the mouse driver's layer, and the pointer the
 // keyboard drives when there is no driver.
 #include "host/script.h"
-#include "pc/bios.h"
-#include "pc/graphics.h"
-#include "pc/keyboard.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/keyboard.h"
+#include "pc/display/graphics.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/script.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace test {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/graphics.h"
+#include "pc/display/graphics.h"
 #include "toolkit_fixture.h"
 
 namespace {

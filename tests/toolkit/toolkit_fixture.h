@@ -8,7 +8,7 @@
 
 #include "host/event.h"
 #include "input/mickey.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
 namespace test {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 
 #include "toolkit_fixture.h"
 

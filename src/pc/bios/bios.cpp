@@ -1,9 +1,9 @@
-#include "pc/bios.h"
+#include "pc/bios/bios.h"
 
-#include "pc/bios_keyboard.h"
-#include "pc/bios_printer.h"
-#include "pc/machine.h"
-#include "pc/mouse_driver.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/bios/bios_printer.h"
+#include "pc/bios/mouse_driver.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "pc/bios_keyboard.h"
+#include "pc/bios/bios_keyboard.h"
 
 #include <variant>
 
-#include "pc/key_codes.h"
-#include "pc/machine.h"
+#include "pc/bios/key_codes.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

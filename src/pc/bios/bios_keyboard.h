@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "pc/service.h"
+#include "pc/machine/service.h"
 
 namespace pc {
 

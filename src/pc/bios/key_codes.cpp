@@ -1,4 +1,4 @@
-#include "pc/key_codes.h"
+#include "pc/bios/key_codes.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "pc/keyboard.h"
+#include "pc/bios/keyboard.h"
 
-#include "pc/bios_keyboard.h"
-#include "pc/key_codes.h"
-#include "pc/machine.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/bios/key_codes.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "pc/mouse_driver.h"
+#include "pc/bios/mouse_driver.h"
 
 #include <algorithm>
 #include <variant>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "pc/service.h"
+#include "pc/machine/service.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/dma_controller.h"
+#include "pc/bus/dma_controller.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "pc/physical_memory.h"
-#include "pc/port_bus.h"
+#include "pc/bus/physical_memory.h"
+#include "pc/bus/port_bus.h"
 
 namespace pc {
 

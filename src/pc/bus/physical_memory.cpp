@@ -1,10 +1,10 @@
-#include "pc/physical_memory.h"
+#include "pc/bus/physical_memory.h"
 
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

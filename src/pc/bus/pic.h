@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/port_bus.h"
+#include "pc/bus/port_bus.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/port_bus.h"
+#include "pc/bus/port_bus.h"
 
 #include <cinttypes>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 namespace pc {
 

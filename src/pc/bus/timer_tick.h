@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "pc/interrupt_vectors.h"
-#include "pc/service.h"
+#include "pc/bus/interrupt_vectors.h"
+#include "pc/machine/service.h"
 
 namespace pc {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "pc/port_bus.h"
-#include "pc/service.h"
+#include "pc/bus/port_bus.h"
+#include "pc/machine/service.h"
 
 namespace pc {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "pc/clock.h"
-#include "pc/sample_sink.h"
-#include "pc/service.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/service.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 

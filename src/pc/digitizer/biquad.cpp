@@ -1,4 +1,4 @@
-#include "pc/biquad.h"
+#include "pc/digitizer/biquad.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,12 +1,12 @@
-#include "pc/digitizer_input.h"
+#include "pc/digitizer/digitizer_input.h"
 
 #include <cstdio>
 #include <string>
 
 #include "host/sdl_capture.h"
-#include "pc/host_input.h"
-#include "pc/machine.h"
-#include "pc/wav_input.h"
+#include "pc/digitizer/host_input.h"
+#include "pc/digitizer/wav_input.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "host/host.h"
-#include "pc/adc_input.h"
-#include "pc/clock.h"
-#include "pc/loopback_input.h"
-#include "pc/machine_config.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/digitizer/loopback_input.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine_config.h"
 
 namespace pc {
 

@@ -1,10 +1,10 @@
-#include "pc/dut_chain.h"
+#include "pc/digitizer/dut_chain.h"
 
 #include <charconv>
 #include <cmath>
 #include <numbers>
 
-#include "pc/sample_sink.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 

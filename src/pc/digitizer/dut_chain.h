@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "pc/biquad.h"
+#include "pc/digitizer/biquad.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/host_input.h"
+#include "pc/digitizer/host_input.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "pc/adc_input.h"
-#include "pc/clock.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/machine/clock.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/loopback_input.h"
+#include "pc/digitizer/loopback_input.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "pc/adc_input.h"
-#include "pc/dut_chain.h"
-#include "pc/sample_sink.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/digitizer/dut_chain.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/sound_blaster_dsp.h"
+#include "pc/digitizer/sound_blaster_dsp.h"
 
 namespace pc {
 

@@ -8,10 +8,10 @@
 #include <deque>
 #include <functional>
 
-#include "pc/adc_input.h"
-#include "pc/dma_controller.h"
-#include "pc/port_bus.h"
-#include "pc/service.h"
+#include "pc/bus/dma_controller.h"
+#include "pc/bus/port_bus.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/machine/service.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/wav_input.h"
+#include "pc/digitizer/wav_input.h"
 
 namespace pc {
 

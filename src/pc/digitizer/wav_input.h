@@ -3,8 +3,8 @@
 // interpolation; after its end the input is silent.
 #pragma once
 
-#include "pc/adc_input.h"
-#include "pc/wav_reader.h"
+#include "pc/digitizer/adc_input.h"
+#include "pc/digitizer/wav_reader.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/wav_reader.h"
+#include "pc/digitizer/wav_reader.h"
 
 #include <algorithm>
 #include <cerrno>

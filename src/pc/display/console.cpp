@@ -1,10 +1,10 @@
-#include "pc/console.h"
+#include "pc/display/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "pc/conio.h"
-#include "pc/machine.h"
+#include "pc/dos/conio.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

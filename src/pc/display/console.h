@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 namespace pc {
 

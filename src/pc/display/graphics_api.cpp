@@ -1,6 +1,6 @@
 // The classic graphics calls, forwarding to the current machine's graphics.
-#include "pc/graphics.h"
-#include "pc/machine.h"
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

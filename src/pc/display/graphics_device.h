@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/graphics.h"
-#include "pc/screen.h"
+#include "pc/display/graphics.h"
+#include "pc/display/screen.h"
 
 namespace pc {
 

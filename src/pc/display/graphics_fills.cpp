@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/graphics_device.h"
+#include "pc/display/graphics_device.h"
 
 namespace pc {
 

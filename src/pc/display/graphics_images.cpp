@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "pc/graphics_device.h"
+#include "pc/display/graphics_device.h"
 
 namespace pc {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "pc/graphics_device.h"
+#include "pc/display/graphics_device.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/graphics_device.h"
+#include "pc/display/graphics_device.h"
 
 namespace pc {
 

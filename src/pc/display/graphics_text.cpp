@@ -7,8 +7,8 @@
 // reads upwards, the glyphs turned a quarter left.
 #include <algorithm>
 
-#include "pc/fonts.h"
-#include "pc/graphics_device.h"
+#include "pc/display/fonts.h"
+#include "pc/display/graphics_device.h"
 
 namespace pc {
 

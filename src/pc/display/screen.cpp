@@ -1,8 +1,8 @@
-#include "pc/screen.h"
+#include "pc/display/screen.h"
 
 #include <algorithm>
 
-#include "pc/fonts.h"
+#include "pc/display/fonts.h"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 
 #include <cstdio>
 
-#include "pc/far_heap.h"
-#include "pc/machine.h"
+#include "pc/dos/far_heap.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/dir.h"
+#include "pc/dos/dir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

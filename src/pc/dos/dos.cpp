@@ -1,6 +1,6 @@
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pc/interrupt_vectors.h"
+#include "pc/bus/interrupt_vectors.h"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "pc/dos_services.h"
+#include "pc/dos/dos_services.h"
 
 #include <cstdio>
 #include <variant>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

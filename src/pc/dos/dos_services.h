@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "pc/interrupt_vectors.h"
-#include "pc/service.h"
-#include "pc/timer_tick.h"
+#include "pc/bus/interrupt_vectors.h"
+#include "pc/bus/timer_tick.h"
+#include "pc/machine/service.h"
 
 namespace pc {
 

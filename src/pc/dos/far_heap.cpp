@@ -1,4 +1,4 @@
-#include "pc/far_heap.h"
+#include "pc/dos/far_heap.h"
 
 #include <algorithm>
 #include <cstring>

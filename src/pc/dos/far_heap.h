@@ -14,7 +14,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "pc/alloc.h"
+#include "pc/dos/alloc.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
-#include "pc/ports.h"
+#include "pc/dos/ports.h"
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
-#include "pc/process.h"
+#include "pc/dos/process.h"
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
-#include "pc/sound.h"
+#include "pc/dos/sound.h"
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

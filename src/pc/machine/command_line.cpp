@@ -1,4 +1,4 @@
-#include "pc/command_line.h"
+#include "pc/machine/command_line.h"
 
 #include <charconv>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine_config.h"
+#include "pc/machine/machine_config.h"
 
 namespace pc {
 

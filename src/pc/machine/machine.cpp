@@ -1,4 +1,4 @@
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "host/png.h"
 #include "host/script.h"
-#include "pc/signals.h"
+#include "pc/machine/signals.h"
 
 namespace pc {
 

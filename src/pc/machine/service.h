@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host/event.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/signals.h"
+#include "pc/machine/signals.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,10 +1,10 @@
-#include "pc/escp_page.h"
+#include "pc/printer/escp_page.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "pc/fonts.h"
+#include "pc/display/fonts.h"
 
 namespace pc {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/page_png.h"
-#include "pc/escp_parser.h"
+#include "pc/printer/escp_parser.h"
 
 namespace pc {
 

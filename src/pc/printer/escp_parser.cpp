@@ -1,4 +1,4 @@
-#include "pc/escp_parser.h"
+#include "pc/printer/escp_parser.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "pc/print_queue.h"
+#include "pc/printer/print_queue.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

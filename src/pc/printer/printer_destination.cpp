@@ -1,4 +1,4 @@
-#include "pc/printer_destination.h"
+#include "pc/printer/printer_destination.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "host/page_png.h"
-#include "pc/escp_page.h"
-#include "pc/print_queue.h"
+#include "pc/printer/escp_page.h"
+#include "pc/printer/print_queue.h"
 
 namespace pc {
 

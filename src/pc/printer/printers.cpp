@@ -1,6 +1,6 @@
-#include "pc/printers.h"
+#include "pc/printer/printers.h"
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

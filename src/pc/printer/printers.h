@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/bios_printer.h"
-#include "pc/printer_destination.h"
+#include "pc/bios/bios_printer.h"
+#include "pc/printer/printer_destination.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
-#include "pc/audio.h"
+#include "pc/sound/audio.h"
 
 #include <stdexcept>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "host/host.h"
-#include "pc/clock.h"
-#include "pc/line_out.h"
-#include "pc/machine_config.h"
-#include "pc/opl2.h"
-#include "pc/port_bus.h"
-#include "pc/wav_recorder.h"
+#include "pc/bus/port_bus.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine_config.h"
+#include "pc/sound/line_out.h"
+#include "pc/sound/opl2.h"
+#include "pc/sound/wav_recorder.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/fm_synth.h"
+#include "pc/sound/fm_synth.h"
 
 extern "C" {
 #include <nukedopl.h>
@@ -6,7 +6,7 @@ extern "C" {
 
 #include <algorithm>
 
-#include "pc/sample_sink.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/line_out.h"
+#include "pc/sound/line_out.h"
 
 #include <algorithm>
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/fm_synth.h"
-#include "pc/opl2.h"
-#include "pc/pc_speaker.h"
-#include "pc/sample_sink.h"
-#include "pc/service.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/service.h"
+#include "pc/sound/fm_synth.h"
+#include "pc/sound/opl2.h"
+#include "pc/sound/pc_speaker.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 

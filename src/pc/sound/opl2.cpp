@@ -1,4 +1,4 @@
-#include "pc/opl2.h"
+#include "pc/sound/opl2.h"
 
 namespace pc {
 

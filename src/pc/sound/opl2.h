@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/clock.h"
-#include "pc/port_bus.h"
+#include "pc/bus/port_bus.h"
+#include "pc/machine/clock.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
-#include "pc/pc_speaker.h"
+#include "pc/sound/pc_speaker.h"
 
 #include <algorithm>
 
-#include "pc/sample_sink.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 

@@ -2,9 +2,9 @@
 // keyboard buffer): on now, off again after its duration, with no waiting.
 #pragma once
 
-#include "pc/clock.h"
-#include "pc/line_out.h"
-#include "pc/service.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/service.h"
+#include "pc/sound/line_out.h"
 
 namespace pc {
 

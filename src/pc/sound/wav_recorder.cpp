@@ -1,4 +1,4 @@
-#include "pc/wav_recorder.h"
+#include "pc/sound/wav_recorder.h"
 
 #include <algorithm>
 #include <array>

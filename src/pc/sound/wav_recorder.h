@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/sample_sink.h"
+#include "pc/sound/sample_sink.h"
 
 namespace pc {
 
