@@ -1,11 +1,9 @@
 // What the PC platform runs on: a window with sound, or nothing at all.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -23,14 +21,7 @@ class SoundOutput {
   virtual void push(const std::int16_t* samples, std::size_t count) = 0;
   // `count` samples of silence. An output may keep fewer of them than a
   // sound would need: what it plays while it has nothing is silence too.
-  virtual void push_silence(std::size_t count) {
-    static constexpr std::int16_t kZeros[256] = {};
-    while (count > 0) {
-      const std::size_t n = std::min(count, std::size(kZeros));
-      push(kZeros, n);
-      count -= n;
-    }
-  }
+  virtual void push_silence(std::size_t count) = 0;
   virtual std::uint64_t underruns() const = 0;
 };
 

@@ -54,6 +54,7 @@ class WaitingHost final : public host::Host {
  private:
   struct NullOutput final : host::SoundOutput {
     void push(const std::int16_t*, std::size_t) override {}
+    void push_silence(std::size_t) override {}
     std::uint64_t underruns() const override { return 0; }
   };
   std::vector<std::int64_t>& waits_;
