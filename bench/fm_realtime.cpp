@@ -1,12 +1,14 @@
 // The start-up tone through the real-time path: a real clock, the line out
 // rendered at service points, the ring, SDL's audio callback. Counts the
-// callbacks that found the ring dry. Runs SONOVIA_TONE_SECONDS (default 60)
-// on SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
+// callbacks that found the ring dry, and the share of one core the process
+// takes meanwhile (cpu_percent, every thread). Runs SONOVIA_TONE_SECONDS
+// (default 60) on SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "anchor.h"
 #include "app/sonovia.h"
 #include "fm/fmdrv.h"
 #include "host/sdl_audio.h"
@@ -44,7 +46,11 @@ void BM_RealTimeTone(benchmark::State& state) {
     pc::CurrentMachine cm(m);
     app::init_sound();
     fm::KeyOn(1);
+    const double cpu0 = anchor::process_cpu_seconds();
+    const auto wall0 = anchor::Clock::now();
     pc::delay(seconds * 1000);
+    state.counters["cpu_percent"] =
+        100.0 * (anchor::process_cpu_seconds() - cpu0) / anchor::seconds_since(wall0);
     const host::SoundOutputStats s = host::sound_output_stats(*sound);
     state.counters["seconds"] = seconds;
     state.counters["underruns"] = static_cast<double>(s.underruns);

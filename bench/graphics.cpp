@@ -1,12 +1,15 @@
 // Speed of the graphics library where the toolkit leans on it: putting back
 // saved screen images, to be compared with a plain memcpy of as many bytes
-// as the image holds (BM_Memcpy/<bytes>), and filling bars.
+// as the image holds (BM_Memcpy/<bytes>; over_memcpy: the time over such a
+// memcpy timed in the same run), and filling bars (over_memset: the time
+// over a memset of the screen's bytes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "anchor.h"
 #include "pc/display/graphics.h"
 #include "pc/machine/machine.h"
 
@@ -35,13 +38,16 @@ void put_back(benchmark::State& state, int right, int bottom, int rows) {
   }
   std::size_t bytes = 0;
   for (const auto& b : blocks) bytes += b.size();
+  const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
     for (std::size_t i = 0; i < blocks.size(); ++i)
       pc::putimage(0, static_cast<int>(i) * rows, blocks[i].data(), pc::COPY_PUT);
     benchmark::ClobberMemory();
   }
+  const double put_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["image_bytes"] = static_cast<double>(bytes);
+  state.counters["over_memcpy"] = put_s / anchor::memcpy_seconds(bytes, 1);
 }
 
 void BM_PutImageWholeScreen(benchmark::State& state) {
@@ -76,11 +82,14 @@ BENCHMARK(BM_Memcpy)->Arg(153604)->Arg(107524);
 void BM_GetImageWholeScreen(benchmark::State& state) {
   Graphics g;
   std::vector<unsigned char> image(pc::imagesize(0, 0, 639, 479));
+  const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
     pc::getimage(0, 0, 639, 479, image.data());
     benchmark::DoNotOptimize(image.data());
   }
+  const double get_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+  state.counters["over_memcpy"] = get_s / anchor::memcpy_seconds(image.size(), 1);
 }
 BENCHMARK(BM_GetImageWholeScreen);
 
@@ -88,11 +97,15 @@ BENCHMARK(BM_GetImageWholeScreen);
 void BM_BarWholeScreen(benchmark::State& state) {
   Graphics g;
   pc::setfillstyle(static_cast<int>(state.range(0)), 3);
+  const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
     pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
     benchmark::ClobberMemory();
   }
+  const double bar_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * pc::Screen::kWidth * pc::Screen::kHeight);
+  state.counters["over_memset"] =
+      bar_s / anchor::memset_seconds(pc::Screen::kWidth * pc::Screen::kHeight);
 }
 BENCHMARK(BM_BarWholeScreen)->Arg(pc::SOLID_FILL)->Arg(pc::XHATCH_FILL)->ArgName("style");
 

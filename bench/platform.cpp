@@ -2,11 +2,11 @@
 // real-time machine takes while the program idles in a poll, a delay or a
 // retrace wait (aim: under 2% of one core).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "anchor.h"
 #include "host/sdl_host.h"
 #include "pc/bios/keyboard.h"
 #include "pc/dos/ports.h"
@@ -53,12 +53,16 @@ void BM_PortAccessUnclaimed(benchmark::State& state) {
 BENCHMARK(BM_PortAccessClaimed);
 BENCHMARK(BM_PortAccessUnclaimed);
 
-// Reads of the retrace register: each one is also a service point.
+// Reads of the retrace register: each one is also a service point. Device
+// seconds per second as for the ports.
 void BM_RetraceStatusRead(benchmark::State& state) {
   pc::Machine m;
   pc::CurrentMachine cm(m);
+  const pc::Nanos t0 = m.clock().now();
   for (auto _ : state) benchmark::DoNotOptimize(pc::inportb(0x3DA));
   state.SetItemsProcessed(state.iterations());
+  state.counters["device_seconds"] = benchmark::Counter(
+      static_cast<double>(m.clock().now() - t0) / pc::kSecond, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RetraceStatusRead);
 
@@ -70,13 +74,6 @@ class QuietHost final : public host::Host {
   void present(const host::Presentation&) override {}
   void warp_pointer(int, int) override {}
 };
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 constexpr auto kIdleRun = std::chrono::seconds(3);
 
@@ -94,7 +91,7 @@ void idle_cpu(benchmark::State& state, std::unique_ptr<host::Host> host, Wait ho
   pc::Machine m(pc::MachineConfig{}, std::move(host));
   pc::CurrentMachine cm(m);
   for (auto _ : state) {
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = anchor::process_cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     int waits = 0;
     for (; std::chrono::steady_clock::now() - t0 < kIdleRun; ++waits) {
@@ -112,7 +109,7 @@ void idle_cpu(benchmark::State& state, std::unique_ptr<host::Host> host, Wait ho
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (cpu_seconds() - cpu0) / wall;
+    state.counters["cpu_percent"] = 100.0 * (anchor::process_cpu_seconds() - cpu0) / wall;
     // A retrace wait returns once a frame: about 60 a second.
     if (how == Wait::Retrace) state.counters["waits_per_second"] = waits / wall;
   }

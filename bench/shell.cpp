@@ -3,7 +3,8 @@
 // Frequency step: app::frequ / app::freqd with the readout's redraw, on a
 // headless machine whose windows are built as at start-up; host CPU per call
 // (the benchmark's time) and device time per call (the virtual clock: bus
-// cycles). The anchor is fm::SetFreq alone, the bus work the step has to do.
+// cycles). The anchor is fm::SetFreq alone, the bus work the step has to do
+// (over_set_freq: host CPU per step over a SetFreq, timed on the same machine).
 // The step that raises the frequency window over the main frame is measured
 // apart; later steps only redraw the digits.
 //
@@ -49,6 +50,7 @@
 #include <random>
 #include <vector>
 
+#include "anchor.h"
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/tone.h"
@@ -102,6 +104,17 @@ void device_time_per_call(benchmark::State& state, pc::Nanos device) {
       static_cast<double>(device) / pc::kMicrosecond / static_cast<double>(state.iterations());
 }
 
+// A step's seconds over a SetFreq's on the same machine, which they leave at
+// the frequency they found.
+void over_set_freq(benchmark::State& state, double step_s) {
+  bool up = true;
+  const double set_s = anchor::seconds_per_call([&] {
+    fm::SetFreq(1, up ? 578u : 577u);
+    up = !up;
+  });
+  state.counters["over_set_freq"] = step_s / set_s;
+}
+
 void BM_SetFreqAlone(benchmark::State& state) {
   StartedShell shell;
   bool up = true;
@@ -128,8 +141,11 @@ void BM_FrequencyStep(benchmark::State& state) {
   bool up = true;
   step(up);  // the first one opens the frequency window
   const pc::Nanos t0 = shell.now();
+  const auto wall0 = anchor::Clock::now();
   for (auto _ : state) step(up);
+  const double step_s = anchor::seconds_since(wall0) / static_cast<double>(state.iterations());
   device_time_per_call(state, shell.now() - t0);
+  over_set_freq(state, step_s);
 }
 BENCHMARK(BM_FrequencyStep)->Unit(benchmark::kMicrosecond);
 
@@ -139,15 +155,19 @@ void BM_FrequencyStepRaisingWindow(benchmark::State& state) {
   bool up = true;
   step(up);
   pc::Nanos device = 0;
+  double step_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
     toolkit::open_window(app::frame1);
     const pc::Nanos t0 = shell.now();
     state.ResumeTiming();
+    const auto wall0 = anchor::Clock::now();
     step(up);
+    step_s += anchor::seconds_since(wall0);
     device += shell.now() - t0;
   }
   device_time_per_call(state, device);
+  over_set_freq(state, step_s / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FrequencyStepRaisingWindow)->Unit(benchmark::kMicrosecond);
 

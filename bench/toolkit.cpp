@@ -1,13 +1,14 @@
 // The toolkit's costly operations: saving and restoring a frame's rectangle,
 // raising the bottom one of five overlapping frames, and moving the graph
-// window's 639 x 335 frame, each beside a memcpy of the bytes its picture
-// holds.
+// window's 639 x 335 frame, each beside memcpys of the bytes its pictures
+// hold (over_memcpy: the time over those memcpys, timed in the same run).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <sstream>
 #include <vector>
 
+#include "anchor.h"
 #include "host/script.h"
 #include "pc/dos/alloc.h"
 #include "pc/machine/machine.h"
@@ -38,15 +39,19 @@ void BM_GetAndPutFigure639x335(benchmark::State& state) {
   Toolkit t;
   ptrfig p = nullptr;
   getfiguremem(&p, 638, 334);
+  const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
     getfigure(0, 0, 638, 334, p);
     putfigure(0, 0, p, pc::COPY_PUT);
     benchmark::ClobberMemory();
   }
+  const double pair_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
   std::size_t bytes = 0;
   for (int i = 0; i < p->blocks; ++i) bytes += p->blocksize;
   bytes += p->lastblocksize;
   state.counters["picture_bytes"] = static_cast<double>(bytes);
+  // Aim: at most 3.
+  state.counters["over_memcpy"] = pair_s / anchor::memcpy_seconds(bytes, 2);
   freefiguremem(p);
 }
 BENCHMARK(BM_GetAndPutFigure639x335)->Unit(benchmark::kMicrosecond);
@@ -71,10 +76,18 @@ void BM_RaiseBottomOfFiveFrames(benchmark::State& state) {
     f[i] = t.frame_at(30 * i, 25 * i, 400, 300);
     open_window(f[i]);
   }
+  const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
     open_window(active_w->v.sframe.over);  // the bottom one comes to the top
     benchmark::DoNotOptimize(xv_ok);
   }
+  const double raise_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
+  // All five overlap: the frames are lifted (pictures saved, the screen
+  // beneath put back) and put down again (the screen beneath saved, pictures
+  // put back), nine pictures of a frame's size saved and nine put back in all
+  // (the frame at the bottom has nothing beneath to keep): 18 copies.
+  state.counters["over_memcpy"] =
+      raise_s / anchor::memcpy_seconds(pc::imagesize(0, 0, 400, 300), 18);
 }
 BENCHMARK(BM_RaiseBottomOfFiveFrames)->Unit(benchmark::kMicrosecond);
 
@@ -93,16 +106,19 @@ void BM_MoveFrame639x335(benchmark::State& state) {
     text << "mouse 300 " << (i % 2 ? 110 : 10) << "\nwait 20\npress left\nwait 20\nmouse 300 "
          << (i % 2 ? 10 : 110) << "\nwait 20\nrelease left\nwait 20\n";
   int moves = 0;
+  double loop_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::istringstream in(text.str());
     t.machine.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
     state.ResumeTiming();
+    const auto t0 = anchor::Clock::now();
     try {
       xv_end = 0;
       xv_main_loop(graph);
     } catch (const pc::ProgramExit&) {
     }
+    loop_s += anchor::seconds_since(t0);
     moves += 64;
     if (graph->y != 0) state.SkipWithError("the frame did not come back");
   }
@@ -110,6 +126,10 @@ void BM_MoveFrame639x335(benchmark::State& state) {
   state.counters["moves"] = benchmark::Counter(moves, benchmark::Counter::kIsRate);
   state.counters["us_per_move"] =
       benchmark::Counter(moves, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // A move saves the frame's picture, puts back the screen beneath it, saves
+  // the screen at the new place and puts the picture there: four copies.
+  state.counters["over_memcpy"] =
+      loop_s / moves / anchor::memcpy_seconds(pc::imagesize(0, 0, 639, 335), 4);
 }
 BENCHMARK(BM_MoveFrame639x335)->Unit(benchmark::kMillisecond);
 

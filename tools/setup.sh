@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building, running, testing and
+# benchmarking need.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data hershey-fonts-data
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev jq
 )
 
 missing=()

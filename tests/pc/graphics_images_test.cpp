@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics_fixture.h"
@@ -97,6 +98,34 @@ TEST_F(ImagesTest, BlocksOfSixtyRowsRestoreAFrameOfAnyHeight) {
   }
 }
 
+// The exact bytes, against the layout itself: widths on either side of the
+// 64-pixel blocks the copy works in, odd and even, on and off the screen
+// (colour 0 there), and the last low nibble of an odd width left 0.
+TEST_F(ImagesTest, ImageBytesAreTheRowsPackedTwoPixelsAByte) {
+  struct Case {
+    int l, t, r, b;
+  };
+  const Case cases[] = {{0, 0, 0, 2},     {1, 0, 63, 1},      {0, 5, 63, 6},    {3, 5, 67, 6},
+                        {0, 9, 126, 9},   {1, 9, 128, 9},     {2, 9, 130, 10},  {0, 0, 638, 2},
+                        {1, 0, 639, 2},   {0, 477, 639, 479}, {-3, 0, 125, 1},  {600, 3, 700, 4},
+                        {-5, -2, 660, 1}, {10, 478, 90, 483}, {-700, 0, 700, 0}};
+  scribble(13);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.l) + "," + std::to_string(c.t) + " to " + std::to_string(c.r) +
+                 "," + std::to_string(c.b));
+    std::vector<unsigned char> image(imagesize(c.l, c.t, c.r, c.b), 0xEE);
+    getimage(c.l, c.t, c.r, c.b, image.data());
+    const int width = c.r - c.l + 1, stride = (width + 1) / 2;
+    auto colour = [&](int x, int y) { return x < 0 || y < 0 || x > 639 || y > 479 ? 0 : at(x, y); };
+    for (int y = c.t; y <= c.b; ++y)
+      for (int i = 0; i < stride; ++i) {
+        const int x = c.l + 2 * i;
+        const int right = 2 * i + 1 < width ? colour(x + 1, y) : 0;
+        ASSERT_EQ(image[4 + (y - c.t) * stride + i], colour(x, y) << 4 | right) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(ImagesTest, PutOperationsCombineWithTheScreen) {
   struct Case {
     int op;
@@ -124,6 +153,39 @@ TEST_F(ImagesTest, PutOperationsCombineWithTheScreen) {
   }
   putimage(0, 0, nullptr, COPY_PUT);
   EXPECT_EQ(graphresult(), grError);
+}
+
+// Wide images put with every operation where the screen's left and right
+// edges cut them at odd and even columns.
+TEST_F(ImagesTest, WideImagesCombineWithTheScreenWhereverTheyAreCut) {
+  const std::pair<int, int (*)(int, int)> ops[] = {
+      {COPY_PUT, [](int, int s) { return s; }},      {XOR_PUT, [](int d, int s) { return d ^ s; }},
+      {OR_PUT, [](int d, int s) { return d | s; }},  {AND_PUT, [](int d, int s) { return d & s; }},
+      {NOT_PUT, [](int, int s) { return ~s & 15; }},
+  };
+  struct Case {
+    int width, x;
+  };
+  const Case cases[] = {{64, 0},   {65, 3},  {129, -1},  {129, -64}, {200, -65}, {639, -2},
+                        {640, -1}, {640, 1}, {300, 400}, {300, 401}, {127, 575}, {96, 7}};
+  for (const auto& [op, combine] : ops)
+    for (const Case& c : cases) {
+      SCOPED_TRACE("op " + std::to_string(op) + ", " + std::to_string(c.width) + " wide at " +
+                   std::to_string(c.x));
+      scribble(static_cast<unsigned>(c.width + c.x + 700));
+      std::vector<unsigned char> image(imagesize(0, 0, c.width - 1, 2));
+      getimage(0, 0, c.width - 1, 2, image.data());
+      const auto before = snapshot();
+      auto expected = before;
+      for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < c.width; ++i) {
+          const int x = c.x + i;
+          if (x < 0 || x > 639) continue;
+          expected[(200 + y) * 640 + x] = combine(before[(200 + y) * 640 + x], before[y * 640 + i]);
+        }
+      putimage(c.x, 200, image.data(), op);
+      ASSERT_EQ(snapshot(), expected);
+    }
 }
 
 TEST_F(ImagesTest, PutimageIsClippedAtTheScreensEdgesOnly) {

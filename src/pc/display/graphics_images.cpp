@@ -22,8 +22,9 @@ unsigned row_bytes(int width) {
   return static_cast<unsigned>(width + 1) / 2;
 }
 
-// Rows of packed pixels to unpack: `count` pixels from pixel `first` of each
-// source row, into rows `dst_stride` bytes apart.
+// Rows of pixels between the screen and an image: `count` pixels of each of
+// `rows` rows, the rows `src_stride` and `dst_stride` bytes apart. Unpacking
+// starts at pixel `first` of each packed row.
 struct Rows {
   const std::uint8_t* src = nullptr;
   std::size_t src_stride = 0;
@@ -72,52 +73,8 @@ void unpack_rows_baseline(const Rows& r) {
   }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define SONOVIA_UNPACK_AVX2 1
-#include <immintrin.h>
-
-// 64 pixels at a time where the processor has AVX2: most of the work of
-// putting back a saved screen.
-__attribute__((target("avx2"))) void unpack_rows_avx2(const Rows& r) {
-  const __m256i low = _mm256_set1_epi8(0x0F);
-  for (int y = 0; y < r.rows; ++y) {
-    const std::uint8_t* src = r.src + y * r.src_stride;
-    std::uint8_t* dst = r.dst + y * r.dst_stride;
-    int count = r.count;
-    unpack_start(src, r.first, count, dst);
-    int i = 0;
-    for (; i + 64 <= count; i += 64) {
-      // 64-bit lanes 1 and 2 swapped, so that unpacking within the 128-bit
-      // halves leaves the pixels in order.
-      const __m256i v = _mm256_permute4x64_epi64(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i / 2)), 0xD8);
-      const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
-      const __m256i lo = _mm256_and_si256(v, low);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_unpacklo_epi8(hi, lo));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), _mm256_unpackhi_epi8(hi, lo));
-    }
-    unpack_rest(src, i, count, dst);
-  }
-}
-
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-#endif
-
-void unpack_rows(const Rows& r) {
-#if defined(SONOVIA_UNPACK_AVX2)
-  if (has_avx2()) {
-    unpack_rows_avx2(r);
-    return;
-  }
-#endif
-  unpack_rows_baseline(r);
-}
-
 // Packs `count` pixels (count even, or the last nibble left 0).
-void pack(const std::uint8_t* src, int count, std::uint8_t* dst) {
+void pack_row(const std::uint8_t* src, int count, std::uint8_t* dst) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi16(0x000F);
@@ -135,6 +92,118 @@ void pack(const std::uint8_t* src, int count, std::uint8_t* dst) {
   for (; i + 1 < count; i += 2)
     dst[i / 2] = static_cast<std::uint8_t>((src[i] & 0x0F) << 4 | (src[i + 1] & 0x0F));
   if (i < count) dst[i / 2] = static_cast<std::uint8_t>((src[i] & 0x0F) << 4);
+}
+
+void pack_rows_baseline(const Rows& r) {
+  for (int y = 0; y < r.rows; ++y)
+    pack_row(r.src + y * r.src_stride, r.count, r.dst + y * r.dst_stride);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SONOVIA_IMAGES_AVX2 1
+#include <immintrin.h>
+
+// 64 pixels at a time where the processor has AVX2: most of the work of
+// saving and putting back a screen. A row ends in a block overlapping the one
+// before (a short row goes through a zero-padded block), not in the SSE loops
+// above, and each function clears the registers' upper halves before it
+// returns (the compiler does not for a target attribute): SSE code run with
+// them dirty costs several times its own work.
+
+__attribute__((target("avx2"))) inline void unpack64(const std::uint8_t* src, std::uint8_t* dst) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  // 64-bit lanes 1 and 2 swapped, so that unpacking within the 128-bit halves
+  // leaves the pixels in order.
+  const __m256i v =
+      _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), 0xD8);
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
+  const __m256i lo = _mm256_and_si256(v, low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_unpacklo_epi8(hi, lo));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_unpackhi_epi8(hi, lo));
+}
+
+__attribute__((target("avx2"))) void unpack_rows_avx2(const Rows& r) {
+  for (int y = 0; y < r.rows; ++y) {
+    const std::uint8_t* src = r.src + y * r.src_stride;
+    std::uint8_t* dst = r.dst + y * r.dst_stride;
+    int count = r.count;
+    unpack_start(src, r.first, count, dst);
+    if (count < 64) {
+      std::array<std::uint8_t, 32> in{};
+      std::array<std::uint8_t, 64> out;
+      std::memcpy(in.data(), src, static_cast<std::size_t>(count + 1) / 2);
+      unpack64(in.data(), out.data());
+      std::memcpy(dst, out.data(), static_cast<std::size_t>(count));
+      continue;
+    }
+    for (int i = 0; i + 64 <= count; i += 64) unpack64(src + i / 2, dst + i);
+    // The last block ends at the row's last even pixel.
+    const int last = (count - 64) & ~1;
+    unpack64(src + last / 2, dst + last);
+    if (count & 1) dst[count - 1] = src[count / 2] >> 4;
+  }
+  _mm256_zeroupper();
+}
+
+// 64 pixels into 32 bytes: each pair weighed 16 and 1 and added, then narrowed.
+__attribute__((target("avx2"))) inline void pack64(const std::uint8_t* src, std::uint8_t* dst) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  const __m256i weights = _mm256_set1_epi16(0x0110);  // the left pixel (low byte) times 16
+  const __m256i a = _mm256_maddubs_epi16(
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), low), weights);
+  const __m256i b = _mm256_maddubs_epi16(
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), low),
+      weights);
+  // Narrowing works within the 128-bit halves: put the 64-bit lanes in order.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                      _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+}
+
+__attribute__((target("avx2"))) void pack_rows_avx2(const Rows& r) {
+  const int count = r.count;
+  for (int y = 0; y < r.rows; ++y) {
+    const std::uint8_t* src = r.src + y * r.src_stride;
+    std::uint8_t* dst = r.dst + y * r.dst_stride;
+    if (count < 64) {
+      std::array<std::uint8_t, 64> in{};
+      std::array<std::uint8_t, 32> out;
+      std::memcpy(in.data(), src, static_cast<std::size_t>(count));
+      pack64(in.data(), out.data());
+      std::memcpy(dst, out.data(), static_cast<std::size_t>(count + 1) / 2);
+      continue;
+    }
+    for (int i = 0; i + 64 <= count; i += 64) pack64(src + i, dst + i / 2);
+    const int last = (count - 64) & ~1;
+    pack64(src + last, dst + last / 2);
+    if (count & 1) dst[count / 2] = static_cast<std::uint8_t>((src[count - 1] & 0x0F) << 4);
+  }
+  _mm256_zeroupper();
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+void unpack_rows(const Rows& r) {
+#if defined(SONOVIA_IMAGES_AVX2)
+  if (has_avx2()) {
+    unpack_rows_avx2(r);
+    return;
+  }
+#endif
+  unpack_rows_baseline(r);
+}
+
+void pack_rows(const Rows& r) {
+#if defined(SONOVIA_IMAGES_AVX2)
+  if (has_avx2()) {
+    pack_rows_avx2(r);
+    return;
+  }
+#endif
+  pack_rows_baseline(r);
 }
 
 void put_u16(std::uint8_t* p, unsigned v) {
@@ -163,30 +232,39 @@ void Graphics::get_image(int left, int top, int right, int bottom, void* image) 
   put_u16(out, width - 1);
   put_u16(out + 2, height - 1);
   out += kHeaderBytes;
-  const unsigned stride = row_bytes(width);
+  const std::size_t stride = row_bytes(width);
   const int sx0 = vp_left_ + left, sy0 = vp_top_ + top;
-  const bool inside = sx0 >= 0 && sx0 + width <= Screen::kWidth;
+  // Off the screen the image holds colour 0.
+  const int first_row = std::clamp(-sy0, 0, height);
+  const int last_row = std::clamp(Screen::kHeight - sy0, first_row, height);
+  std::memset(out, 0, first_row * stride);
+  std::memset(out + last_row * stride, 0, (height - last_row) * stride);
+  if (first_row == last_row) return;
+  const std::uint8_t* pixels = screen_.pixels() + (sy0 + first_row) * Screen::kWidth;
+  Rows rows;
+  rows.src_stride = Screen::kWidth;
+  rows.dst = out + first_row * stride;
+  rows.dst_stride = stride;
+  if (sx0 >= 0 && sx0 + width <= Screen::kWidth) {
+    rows.src = pixels + sx0;
+    rows.count = width;
+    rows.rows = last_row - first_row;
+    pack_rows(rows);
+    return;
+  }
+  // Across the screen's sides, each row goes through a row of its own.
   std::array<std::uint8_t, Screen::kWidth + 1> row{};
-  const std::uint8_t* pixels = screen_.pixels();
-  for (int r = 0; r < height; ++r, out += stride) {
-    const int sy = sy0 + r;
-    if (sy < 0 || sy >= Screen::kHeight) {
-      std::memset(out, 0, stride);
-      continue;
-    }
-    const std::uint8_t* src = pixels + sy * Screen::kWidth;
-    if (inside) {
-      pack(src + sx0, width, out);
-      continue;
-    }
-    // Off the screen's sides the image holds colour 0.
+  rows.src = row.data();
+  rows.rows = 1;
+  for (int r = first_row; r < last_row; ++r, pixels += Screen::kWidth) {
     for (int c = 0; c < width; c += Screen::kWidth) {
-      const int n = std::min(width - c, Screen::kWidth);
-      for (int i = 0; i < n; ++i) {
+      rows.count = std::min(width - c, Screen::kWidth);
+      for (int i = 0; i < rows.count; ++i) {
         const int sx = sx0 + c + i;
-        row[i] = (sx >= 0 && sx < Screen::kWidth) ? src[sx] : 0;
+        row[i] = (sx >= 0 && sx < Screen::kWidth) ? pixels[sx] : 0;
       }
-      pack(row.data(), n, out + c / 2);
+      rows.dst = out + r * stride + c / 2;
+      pack_rows(rows);
     }
   }
 }
