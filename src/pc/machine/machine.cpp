@@ -16,7 +16,8 @@ namespace {
 constexpr Nanos kPumpInterval = 1 * kMillisecond;
 constexpr Nanos kPresentInterval = kSecond / 60;
 // An idle program on a real host sleeps until its next event or host input,
-// and at most this long; a wait for the retrace sleeps in these steps.
+// and at most this long; a wait for the retrace sleeps when at least
+// kIdleSleep is left, up to the sleep's overrun before the edge.
 constexpr Nanos kMaxIdle = 100 * kMillisecond;
 constexpr Nanos kIdleSleep = 1 * kMillisecond;
 // What such a sleep may overrun by on a loaded host.
@@ -218,7 +219,7 @@ void Machine::retrace_read() {
                          : VgaStatus::next_retrace(now);
   const Nanos next = std::min(edge, next_event());
   if (next - now > kIdleSleep + kSleepOvershoot) {
-    host_->wait_for_input(kIdleSleep);
+    host_->wait_for_input(next - now - kSleepOvershoot);
     next_pump_ = 0;
   } else {
     clock_->wait_until(next);
