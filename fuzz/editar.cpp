@@ -5,7 +5,8 @@
 // Input: eight bytes that set up the field, its starting text, then one
 // byte per keystroke. The keys go through the BIOS buffer as typed ahead;
 // once they run out, Enter ends the edit, or if a numeric field refuses the
-// text, Home, Del over the whole text and Enter: an empty buffer would leave
+// text, a character (the first of an edit replaces the whole text),
+// Backspace and Enter end it on an empty text: an empty buffer would leave
 // the editor waiting for good.
 #include <algorithm>
 #include <array>
@@ -103,9 +104,18 @@ class Typist final : public pc::ServiceClient {
 
  private:
   host::KeyStroke closing_key() {
-    const int i = closed_++ % (kTextBytes + 2);
     host::KeyStroke k;
-    k.key = i == 0 || i == kTextBytes + 1 ? Key::Enter : i == 1 ? Key::Home : Key::Del;
+    switch (closed_++ % 4) {
+      case 1:
+        k.ch = U'0';
+        break;
+      case 2:
+        k.key = Key::Backspace;
+        break;
+      default:
+        k.key = Key::Enter;
+        break;
+    }
     return k;
   }
 

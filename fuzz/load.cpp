@@ -57,19 +57,31 @@ void reset_graph() {
   app::oc = 16.0f;
   app::swstart = 200;
   app::swstop = 650;
-  for (int i = 0; i < app::kPoints; ++i)
-    for (int k = 0; k < app::kColumns; ++k)
-      app::gray[i][k] = static_cast<unsigned char>((i * 7 + k) * 31 % 251);
+  static const auto levels = [] {
+    std::array<unsigned char, sizeof app::gray> made{};
+    for (int i = 0; i < app::kPoints; ++i)
+      for (int k = 0; k < app::kColumns; ++k)
+        made[static_cast<std::size_t>(i * app::kColumns + k)] =
+            static_cast<unsigned char>((i * 7 + k) * 31 % 251);
+    return made;
+  }();
+  std::memcpy(app::gray, levels.data(), sizeof app::gray);
 }
 
-// A directory of the target's own, made once.
+// A directory of the target's own, made once, in memory where there is a
+// tmpfs: rewriting a file on a disk can flush it to the disk each time.
 const std::string& own_dir() {
-  static const std::string dir = [] {
-    char name[] = "/tmp/sonovia-fuzz-load-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    return std::string(name);
+  static const std::string* const dir = [] {
+    std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    name += "/sonovia-fuzz-load-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) std::abort();
+    std::atexit([] {
+      for (const char* file : {kName, "silence.wav"}) std::remove((own_dir() + "/" + file).c_str());
+      rmdir(own_dir().c_str());
+    });
+    return new std::string(name);
   }();
-  return dir;
+  return *dir;
 }
 
 void put16le(std::string& s, unsigned v) {

@@ -30,6 +30,21 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in "$root"/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 
+# A target's own options: its dictionary (fuzz/NAME.dict), and a length limit
+# where longer inputs would only slow it: 96 bytes set up a text field, fill
+# its 59 characters and type on past them (every key redraws the text); an
+# ESC/P stream of 512 bytes reaches every command, density and the page's
+# ends; a measurement file past its 7012 bytes is refused as any longer one.
+target_options() {
+  options=()
+  [ -f "$root/fuzz/$1.dict" ] && options+=(-dict="$root/fuzz/$1.dict")
+  case $1 in
+    editar) options+=(-max_len=96) ;;
+    escp) options+=(-max_len=512) ;;
+    load) options+=(-max_len=7168) ;;
+  esac
+}
+
 campaign="$root/fuzz-campaign"
 mkdir -p "$campaign"
 pids=()
@@ -39,8 +54,9 @@ for name in "${targets[@]}"; do
   [ -d "$root/fuzz/corpus/$name" ] && cp -n "$root/fuzz/corpus/$name"/* "$campaign/$name/" 2>/dev/null
   fork=()
   [ "$jobs" -gt 1 ] && fork=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-  "$build/fuzz_$name" "${fork[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$campaign/$name-" "$campaign/$name" \
+  target_options "$name"
+  "$build/fuzz_$name" "${fork[@]}" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$campaign/$name-" "$campaign/$name" \
     >"$campaign/$name.log" 2>&1 &
   pids+=($!)
 done
@@ -50,9 +66,13 @@ status=0
 printf '%-12s %14s %10s  %s\n' target executions corpus findings
 for name in "${targets[@]}"; do
   log="$campaign/$name.log"
-  # The final stats, or in fork mode the last progress line's count.
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  [ -z "$runs" ] && runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -1)
+  # The final stats, or in fork mode the last progress line's count: the
+  # parent's own stats, printed when it is interrupted, count none.
+  if [ "$jobs" -gt 1 ]; then
+    runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$log" | tail -1)
+  else
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  fi
   found=$(find "$campaign" -maxdepth 1 -name "$name-*" -type f | wc -l)
   [ "$found" -gt 0 ] && status=1
   printf '%-12s %14s %10s  %s\n' "$name" "${runs:-?}" "$(ls "$campaign/$name" | wc -l)" \
