@@ -87,14 +87,4 @@ timeout 5 xdotool mousemove --window "$wid" "$(ax 200)" "$(ay 420)"
 await "the arrow at (200, 420) where the X pointer is after F11 twice" arrow_at 200 420
 echo "F11 twice leaves the window as it was"
 
-timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
-deadline=$(( $(now_ms) + 10000 ))
-while kill -0 "$prog_pid" 2>/dev/null; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
-  sleep 0.05
-done
-wait "$prog_pid"
-status=$?
-prog_pid=
-[ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
-echo "Alt-X ended the program with status 0"
+quit_with_alt_x

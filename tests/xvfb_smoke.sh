@@ -221,19 +221,7 @@ key Return
 await "the tone on again before Alt-X" is 57 406 "$red"
 sleep 0.3
 
-# Alt-X, a real key event to the window, ends the program with status 0.
-# xdotool may complain that the window is gone before it sent the releases.
-timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
-deadline=$(( $(now_ms) + 10000 ))
-while kill -0 "$prog_pid" 2>/dev/null; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
-  sleep 0.05
-done
-wait "$prog_pid"
-status=$?
-prog_pid=
-[ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
-echo "Alt-X ended the program with status 0"
+quit_with_alt_x
 
 # What the sound device got (signed 16-bit mono at 48000 Hz): the tone after
 # Enter, its period the chip's 437.7 Hz (109.7 samples). SDL's disk driver

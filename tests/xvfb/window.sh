@@ -142,3 +142,21 @@ arrow_at() {  # x y
 # loads and unloads itself) keep allocations to the end; the headless tests
 # check this program's own memory.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Alt-X, a real key event to window $wid, must end the program ($prog_pid)
+# within 10 s with status 0. xdotool may complain that the window is gone
+# before it sent the releases.
+quit_with_alt_x() {
+  local deadline status
+  timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
+  deadline=$(( $(now_ms) + 10000 ))
+  while kill -0 "$prog_pid" 2>/dev/null; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
+    sleep 0.05
+  done
+  wait "$prog_pid"
+  status=$?
+  prog_pid=
+  [ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
+  echo "Alt-X ended the program with status 0"
+}
