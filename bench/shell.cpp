@@ -279,9 +279,9 @@ class ChangeFinder {
 
 // When each recent block of samples went on, to date a sample found later.
 struct Span {
-  std::int64_t first = 0;  // its first sample
-  std::int64_t wall = 0;   // ns
-  std::int64_t taken = 0;  // the ring's samples taken by then (ring side only)
+  std::int64_t first = 0;   // its first sample
+  std::int64_t wall = 0;    // ns
+  std::int64_t queued = 0;  // samples in the ring ahead of its first (ring side only)
 };
 
 class Timeline {
@@ -414,8 +414,10 @@ class RingWatch final : public pc::SampleSink {
   RingWatch(Probe& probe, const host::SoundOutput& out) : probe_(probe), out_(out) {}
 
   void consume(std::int64_t first, const std::int16_t* samples, std::size_t count) override {
+    // The output's own sink came first, so the block is in the ring already.
     const host::SoundOutputStats s = host::sound_output_stats(out_);
-    timeline_.add({first, wall_ns(), static_cast<std::int64_t>(s.played + s.skipped)});
+    timeline_.add(
+        {first, wall_ns(), static_cast<std::int64_t>(s.queued) - static_cast<std::int64_t>(count)});
     const int a = probe_.armed.load(std::memory_order_relaxed);
     if (a != seen_) {
       seen_ = a;
@@ -426,7 +428,7 @@ class RingWatch final : public pc::SampleSink {
     if (const auto span = timeline_.holding(*at)) {
       probe_.ring[seen_ - 1] = span->wall;
       probe_.ahead_ms[seen_ - 1] =
-          (*at - static_cast<double>(span->taken)) * 1e3 / pc::kLineOutRate;
+          (span->queued + (*at - static_cast<double>(span->first))) * 1e3 / pc::kLineOutRate;
     }
   }
 

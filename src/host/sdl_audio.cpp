@@ -72,7 +72,8 @@ class SdlAudio final : public SoundOutput {
   std::uint64_t underruns() const override { return underruns_.load(); }
 
   SoundOutputStats stats() const {
-    return {underruns_.load(), dropped_.load(), skipped_.load(), played_.load(), obtained_.freq};
+    return {underruns_.load(), dropped_.load(), skipped_.load(),
+            played_.load(),    ring_.size(),    obtained_.freq};
   }
 
  private:

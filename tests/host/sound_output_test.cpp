@@ -98,6 +98,7 @@ TEST(SdlAudio, SilenceIsPlayedOnlyAfterASound) {
   out->push_silence(20000);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(host::sound_output_stats(*out).played, 0u) << "a dry ring stays dry";
+  EXPECT_EQ(host::sound_output_stats(*out).queued, 0u);
 
   // Over the level that starts the device, under the one that skips.
   const std::vector<std::int16_t> tone(800, 1000);
@@ -111,6 +112,23 @@ TEST(SdlAudio, SilenceIsPlayedOnlyAfterASound) {
   ASSERT_TRUE(played(*out, 2 * tone.size()));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(host::sound_output_stats(*out).underruns, 1u) << "the sound broke off";
+  out.reset();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+// The ring's level as the producer sees it: a sound under the level that
+// starts the device waits in the ring, and silence pads it to that level.
+TEST(SdlAudio, QueuedIsTheRingsLevel) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto out = host::open_sdl_audio();
+  ASSERT_NE(out, nullptr);
+  const std::vector<std::int16_t> blip(100, 1000);
+  out->push(blip.data(), blip.size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(host::sound_output_stats(*out).queued, blip.size()) << "too little to start";
+  out->push_silence(20000);
+  ASSERT_TRUE(played(*out, 1));
+  EXPECT_LE(host::sound_output_stats(*out).queued, 640u - 64u) << "one chunk taken at least";
   out.reset();
   unsetenv("SDL_AUDIODRIVER");
 }
