@@ -30,19 +30,14 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in "$root"/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 
-# A target's own options: its dictionary (fuzz/NAME.dict), and a length limit
-# where longer inputs would only slow it: 96 bytes set up a text field, fill
-# its 59 characters and type on past them (every key redraws the text); an
-# ESC/P stream of 512 bytes reaches every command, density and the page's
-# ends; a measurement file past its 7012 bytes is refused as any longer one.
+# A target's own options: its dictionary (fuzz/NAME.dict) and the flags in
+# fuzz/NAME.options (one a line, # for comments), which the test suite's
+# short runs take too.
 target_options() {
   options=()
   [ -f "$root/fuzz/$1.dict" ] && options+=(-dict="$root/fuzz/$1.dict")
-  case $1 in
-    editar) options+=(-max_len=96) ;;
-    escp) options+=(-max_len=512) ;;
-    load) options+=(-max_len=7168) ;;
-  esac
+  [ -f "$root/fuzz/$1.options" ] && mapfile -t -O ${#options[@]} options < <(grep '^-' "$root/fuzz/$1.options")
+  return 0
 }
 
 campaign="$root/fuzz-campaign"
