@@ -32,7 +32,9 @@ void draw_text_field(Xv_opaque w) {
     format_number(t.panel_value, t.panel_real);
   const int b = 8 * t.value_length + 4;
   square(w->x + w->dx, w->y + 10, b, 2, 0, 1);
-  pc::bar(w->x + w->dx + 3, w->y, w->x + w->dx + b - 3, w->y + 7);
+  // To b - 2: the editor works over all 8 x value_length columns from + 3,
+  // and its cursor in the last cell would leave its last column behind.
+  pc::bar(w->x + w->dx + 3, w->y, w->x + w->dx + b - 2, w->y + 7);
   char shown[60];
   std::snprintf(shown, sizeof shown, "%.*s", t.value_length < 0 ? 0 : t.value_length,
                 t.panel_value);

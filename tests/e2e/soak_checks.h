@@ -153,10 +153,7 @@ namespace detail {
 constexpr int kW = pc::Screen::kWidth, kH = pc::Screen::kHeight;
 
 // The pixels of `f`'s client area that the program draws and no repaint
-// gives back: the inside of a canvas, and the one-line editor's last column.
-// The editor clears its cells up to x + 8 x width - 1, one column past the
-// value box that the field's redraw erases (to b - 3 of the box): a cursor
-// "_" left in the last cell keeps that column.
+// gives back: the inside of a canvas.
 inline void mark_live(Xv_opaque f, std::vector<bool>& live) {
   auto mark = [&](int left, int top, int right, int bottom) {
     left = std::max({left, f->x + 5, 0});
@@ -170,11 +167,6 @@ inline void mark_live(Xv_opaque f, std::vector<bool>& live) {
     if (o->o_type == toolkit::canvas) {
       const pc::viewporttype& v = f->v.sframe.gr_out;
       mark(v.left, v.top, v.right, v.bottom);
-    } else if (o->o_type == toolkit::textfield) {
-      const int last = f->x + 5 + o->x + 8 * static_cast<int>(std::strlen(o->xv_label)) + 7 +
-                       8 * o->v.stextfield.value_length - 1;
-      const int top = f->y + 22 + o->y;
-      mark(last, top, last, top + 7);
     }
   }
 }
@@ -191,8 +183,7 @@ inline std::string where(int x, int y) {
 // as a resize draws a frame, and compares the screen with what it showed.
 // What the program draws straight into a canvas (traces, the running
 // frequency, the cursor's marks, the scope) is kept nowhere a repaint could
-// take it from: the canvases' insides are left out where they show, and so
-// is the editor's last column of a text field (see mark_live). On the
+// take it from: the canvases' insides are left out where they show. On the
 // way up, each frame's saved picture must be what lies beneath it. Draws on
 // the screen and calls the program's canvas handlers: run it in a copy.
 // On a difference the screen as it was and the repaint go to

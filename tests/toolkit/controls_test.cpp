@@ -263,4 +263,21 @@ TEST_F(Fields, TheViewFollowsTheCursorFromTheFirstKeyOn) {
   EXPECT_GT(cursor_cell, 0) << "the cursor's cell after the text";
 }
 
+// Accepting with the cursor in the last cell of the box: the field's redraw
+// erases every column the editor drew in, the cursor's last one too.
+TEST_F(Fields, TheRedrawAfterEditingLeavesNothingOfTheCursor) {
+  for (int ins : {0, 1}) {
+    SCOPED_TRACE(ins);
+    Xv_opaque t = field("", text_field, 5);
+    insert = ins;
+    ASSERT_TRUE(edit(t, "type abcdefg\nkey Enter\n"));
+    const std::vector<std::uint8_t> s = screen();
+    int left = 0;
+    for (int y = 100; y < 108; ++y)
+      for (int x = 107; x < 107 + 8 * 5; ++x)
+        left += s[y * 640 + x] == c_overwrite || s[y * 640 + x] == c_insert;
+    EXPECT_EQ(left, 0);
+  }
+}
+
 }  // namespace
