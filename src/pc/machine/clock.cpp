@@ -13,10 +13,18 @@ Nanos RealClock::wall() const {
 }
 
 void RealClock::sleep_until_wall(Nanos t) {
-  // Sleep most of the way, then spin the last stretch: sleeps overshoot.
+  // A short wait (a bus debt, a DSP reply) sleeps most of the way and spins
+  // the last stretch, as sleeps overshoot by tens of microseconds; a wait of
+  // a millisecond or more (the line out's feeds in a delay) sleeps it all,
+  // where that overshoot is a few per cent late and spinning would cost a
+  // tenth of a core.
   constexpr Nanos kSpin = 200 * kMicrosecond;
-  Nanos w = wall();
-  if (t - w > kSpin) std::this_thread::sleep_for(std::chrono::nanoseconds(t - w - kSpin));
+  constexpr Nanos kLong = kMillisecond;
+  const Nanos left = t - wall();
+  if (left >= kLong)
+    std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+  else if (left > kSpin)
+    std::this_thread::sleep_for(std::chrono::nanoseconds(left - kSpin));
   while (wall() < t) std::this_thread::yield();
 }
 
