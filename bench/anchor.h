@@ -19,6 +19,11 @@ inline double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Seconds per iteration of a benchmark's loop that began at `t0`.
+inline double seconds_per_iteration(const benchmark::State& state, Clock::time_point t0) {
+  return seconds_since(t0) / static_cast<double>(state.iterations());
+}
+
 // Seconds one call of `job` takes, over calls filling at least `min_s`.
 template <class Job>
 double seconds_per_call(Job job, double min_s = 0.05) {

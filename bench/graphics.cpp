@@ -44,7 +44,7 @@ void put_back(benchmark::State& state, int right, int bottom, int rows) {
       pc::putimage(0, static_cast<int>(i) * rows, blocks[i].data(), pc::COPY_PUT);
     benchmark::ClobberMemory();
   }
-  const double put_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
+  const double put_s = anchor::seconds_per_iteration(state, t0);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["image_bytes"] = static_cast<double>(bytes);
   state.counters["over_memcpy"] = put_s / anchor::memcpy_seconds(bytes, 1);
@@ -87,7 +87,7 @@ void BM_GetImageWholeScreen(benchmark::State& state) {
     pc::getimage(0, 0, 639, 479, image.data());
     benchmark::DoNotOptimize(image.data());
   }
-  const double get_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
+  const double get_s = anchor::seconds_per_iteration(state, t0);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
   state.counters["over_memcpy"] = get_s / anchor::memcpy_seconds(image.size(), 1);
 }
@@ -102,7 +102,7 @@ void BM_BarWholeScreen(benchmark::State& state) {
     pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
     benchmark::ClobberMemory();
   }
-  const double bar_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
+  const double bar_s = anchor::seconds_per_iteration(state, t0);
   state.SetItemsProcessed(state.iterations() * pc::Screen::kWidth * pc::Screen::kHeight);
   state.counters["over_memset"] =
       bar_s / anchor::memset_seconds(pc::Screen::kWidth * pc::Screen::kHeight);

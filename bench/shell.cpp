@@ -143,7 +143,7 @@ void BM_FrequencyStep(benchmark::State& state) {
   const pc::Nanos t0 = shell.now();
   const auto wall0 = anchor::Clock::now();
   for (auto _ : state) step(up);
-  const double step_s = anchor::seconds_since(wall0) / static_cast<double>(state.iterations());
+  const double step_s = anchor::seconds_per_iteration(state, wall0);
   device_time_per_call(state, shell.now() - t0);
   over_set_freq(state, step_s);
 }

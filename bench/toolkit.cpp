@@ -45,7 +45,7 @@ void BM_GetAndPutFigure639x335(benchmark::State& state) {
     putfigure(0, 0, p, pc::COPY_PUT);
     benchmark::ClobberMemory();
   }
-  const double pair_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
+  const double pair_s = anchor::seconds_per_iteration(state, t0);
   std::size_t bytes = 0;
   for (int i = 0; i < p->blocks; ++i) bytes += p->blocksize;
   bytes += p->lastblocksize;
@@ -81,7 +81,7 @@ void BM_RaiseBottomOfFiveFrames(benchmark::State& state) {
     open_window(active_w->v.sframe.over);  // the bottom one comes to the top
     benchmark::DoNotOptimize(xv_ok);
   }
-  const double raise_s = anchor::seconds_since(t0) / static_cast<double>(state.iterations());
+  const double raise_s = anchor::seconds_per_iteration(state, t0);
   // All five overlap: the frames are lifted (pictures saved, the screen
   // beneath put back) and put down again (the screen beneath saved, pictures
   // put back), nine pictures of a frame's size saved and nine put back in all

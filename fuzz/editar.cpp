@@ -19,6 +19,7 @@
 #include "host/event.h"
 #include "pc/dos/alloc.h"
 #include "pc/machine/machine.h"
+#include "target.h"
 #include "toolkit/controls.h"
 #include "toolkit/wintk.h"
 
@@ -31,9 +32,7 @@ constexpr std::size_t kSetupBytes = 8;
 constexpr std::size_t kMaxKeys = 1024;
 constexpr int kTextBytes = sizeof toolkit::ulttxt;
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::check;
 
 // The keys other than characters, Enter to F12.
 Key named(int index) {
@@ -153,13 +152,7 @@ int range_max(int min, std::uint8_t b) {
 // most of each input's time, and the editor reads nothing an earlier input
 // leaves on it besides the key buffer, emptied here.
 struct Started {
-  static pc::MachineConfig config() {
-    pc::MachineConfig c;
-    c.headless = true;
-    c.heap_bytes = 1u << 20;
-    return c;
-  }
-  Started() : machine(config()), current(machine) { toolkit::xv_init(0, 9); }
+  Started() : machine(fuzz::small_machine()), current(machine) { toolkit::xv_init(0, 9); }
   pc::Machine machine;
   pc::CurrentMachine current;
 };

@@ -19,15 +19,14 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "pc/machine/machine.h"
+#include "target.h"
 #include "toolkit/wintk.h"
 
 namespace {
 
 constexpr char kName[] = "in.snv";
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::check;
 
 int get16(const std::uint8_t* at) {
   return static_cast<std::int16_t>(at[0] | at[1] << 8);
@@ -68,22 +67,6 @@ void reset_graph() {
   std::memcpy(app::gray, levels.data(), sizeof app::gray);
 }
 
-// A directory of the target's own, made once, in memory where there is a
-// tmpfs: rewriting a file on a disk can flush it to the disk each time.
-const std::string& own_dir() {
-  static const std::string* const dir = [] {
-    std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    name += "/sonovia-fuzz-load-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) std::abort();
-    std::atexit([] {
-      for (const char* file : {kName, "silence.wav"}) std::remove((own_dir() + "/" + file).c_str());
-      rmdir(own_dir().c_str());
-    });
-    return new std::string(name);
-  }();
-  return *dir;
-}
-
 void put16le(std::string& s, unsigned v) {
   s += static_cast<char>(v & 0xFF);
   s += static_cast<char>((v >> 8) & 0xFF);
@@ -97,7 +80,7 @@ void put32le(std::string& s, unsigned v) {
 // through the device under test would render the line out for every
 // millisecond of the notice's delays.
 std::string silence_wav() {
-  const std::string path = own_dir() + "/silence.wav";
+  const std::string path = fuzz::scratch_dir() + "/silence.wav";
   constexpr unsigned kSamples = 64;
   std::string w = "RIFF";
   put32le(w, 36 + kSamples);
@@ -112,8 +95,7 @@ std::string silence_wav() {
   w += "data";
   put32le(w, kSamples);
   w.append(kSamples, '\x80');
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(w.data(), 1, w.size(), f) != w.size() || std::fclose(f) != 0)
+  if (!fuzz::write_file(path, reinterpret_cast<const std::uint8_t*>(w.data()), w.size()))
     std::abort();
   return path;
 }
@@ -156,15 +138,12 @@ Started& started() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Started& s = started();
-  std::FILE* f = std::fopen((own_dir() + "/" + kName).c_str(), "wb");
-  if (f == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !written) return 0;
+  if (!fuzz::write_file(fuzz::scratch_dir() + "/" + kName, data, size)) return 0;
 
   reset_graph();
   const Graph before = Graph::now();
   std::snprintf(app::BUF, sizeof app::BUF, "%s", kName);
-  if (chdir(own_dir().c_str()) != 0) std::abort();
+  if (chdir(fuzz::scratch_dir().c_str()) != 0) std::abort();
   const int loaded = app::LOAD();
   if (fchdir(s.home) != 0) std::abort();
 

@@ -11,12 +11,11 @@
 #include <string_view>
 
 #include "app/mic_cal.h"
+#include "target.h"
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::check;
 
 bool within(double v, double lo, double hi) {
   constexpr double kSlack = 1e-9;

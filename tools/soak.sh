@@ -28,7 +28,7 @@ soak: random keys, clicks, drags and resizes on the headless program; it checks
   - the far heap back to its level (its blocks and coreleft) whenever the
     main frame is the only window open, every window opened since closed
   - at checkpoints, the screen equal to a repaint of the open windows (the
-    insides of canvases and the text editor's last column left out) and
+    insides of canvases left out) and
     each window's saved picture what lies beneath it
   - the program running until the soak ends it, and ending as asked
 EOF

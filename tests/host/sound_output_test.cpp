@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -68,15 +69,25 @@ TEST(SdlAudio, NoDeviceSaysTheToneIsSilent) {
   }
 }
 
-TEST(SdlAudio, DummyDeviceOpensAndCloses) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto out = host::open_sdl_audio();
-  ASSERT_NE(out, nullptr);
+// A sound output on SDL's dummy driver, which plays in real time to nowhere.
+class DummyAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    out = host::open_sdl_audio();
+    ASSERT_NE(out, nullptr);
+  }
+  void TearDown() override {
+    out.reset();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  std::unique_ptr<host::SoundOutput> out;
+};
+
+TEST_F(DummyAudio, DummyDeviceOpensAndCloses) {
   const std::vector<std::int16_t> tone(4096, 1000);
   out->push(tone.data(), tone.size());
   EXPECT_GT(host::sound_output_stats(*out).device_rate, 0);
-  out.reset();
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 // Waits (boundedly) until the device has taken at least `samples`.
@@ -91,10 +102,7 @@ bool played(const host::SoundOutput& out, std::uint64_t samples) {
 // Silence keeps a playing device's ring at its level but never starts a dry
 // one; a ring that runs dry after the line out fell silent is no underrun,
 // after a sound it is.
-TEST(SdlAudio, SilenceIsPlayedOnlyAfterASound) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto out = host::open_sdl_audio();
-  ASSERT_NE(out, nullptr);
+TEST_F(DummyAudio, SilenceIsPlayedOnlyAfterASound) {
   out->push_silence(20000);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(host::sound_output_stats(*out).played, 0u) << "a dry ring stays dry";
@@ -112,16 +120,11 @@ TEST(SdlAudio, SilenceIsPlayedOnlyAfterASound) {
   ASSERT_TRUE(played(*out, 2 * tone.size()));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(host::sound_output_stats(*out).underruns, 1u) << "the sound broke off";
-  out.reset();
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 // The ring's level as the producer sees it: a sound under the level that
 // starts the device waits in the ring, and silence pads it to that level.
-TEST(SdlAudio, QueuedIsTheRingsLevel) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto out = host::open_sdl_audio();
-  ASSERT_NE(out, nullptr);
+TEST_F(DummyAudio, QueuedIsTheRingsLevel) {
   const std::vector<std::int16_t> blip(100, 1000);
   out->push(blip.data(), blip.size());
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -129,8 +132,6 @@ TEST(SdlAudio, QueuedIsTheRingsLevel) {
   out->push_silence(20000);
   ASSERT_TRUE(played(*out, 1));
   EXPECT_LE(host::sound_output_stats(*out).queued, 640u - 64u) << "one chunk taken at least";
-  out.reset();
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

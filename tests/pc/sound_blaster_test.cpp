@@ -211,16 +211,16 @@ TEST(SoundBlasterLoopbackTest, SilenceIsConvertedAsZeroSamplesWouldBe) {
   for (pc::LoopbackInput* in : {&told, &fed}) in->consume(0, loud.data(), loud.size());
   told.silence(2000, 3000);
   fed.consume(2000, zeros.data(), zeros.size());
-  for (int i = 1990; i < 5000; i += 7) {
-    const pc::Nanos t = static_cast<pc::Nanos>(i) * pc::kSecond / pc::kLineOutRate;
-    ASSERT_EQ(told.sample(t), fed.sample(t)) << "sample " << i;
-  }
+  auto expect_same = [&](int from, int to, int step) {
+    for (int i = from; i < to; i += step) {
+      const pc::Nanos t = static_cast<pc::Nanos>(i) * pc::kSecond / pc::kLineOutRate;
+      ASSERT_EQ(told.sample(t), fed.sample(t)) << "sample " << i;
+    }
+  };
+  expect_same(1990, 5000, 7);
   const std::vector<std::int16_t> after(100, -8000);
   for (pc::LoopbackInput* in : {&told, &fed}) in->consume(5000, after.data(), after.size());
-  for (int i = 4990; i < 5100; ++i) {
-    const pc::Nanos t = static_cast<pc::Nanos>(i) * pc::kSecond / pc::kLineOutRate;
-    ASSERT_EQ(told.sample(t), fed.sample(t)) << "sample " << i;
-  }
+  expect_same(4990, 5100, 1);
 }
 
 TEST_F(SoundBlasterTest, AStatusWaitThatNothingEndsIdlesAndServes) {
