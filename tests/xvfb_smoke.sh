@@ -183,9 +183,18 @@ key F9
 await "the sweep in the graph window" trace_in 300 23 330 "$light_blue"
 trace_y=$(find_in_column 300 23 330 "$light_blue")
 # The cursor readout: the pointer on the trace sets the frequency, shown in
-# light magenta.
+# light magenta. On a loaded machine the first move, right after the graph
+# was drawn, has once gone unanswered: then the pointer goes off the trace
+# and back, as a user would move it again.
+beside_y=$((trace_y >= 63 ? trace_y - 40 : trace_y + 40))
+readout_shown() {
+  is 57 406 "$magenta" && return 0
+  timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$beside_y")"
+  timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
+  return 1
+}
 timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
-await "the cursor readout's light magenta frequency" is 57 406 "$magenta"
+await "the cursor readout's light magenta frequency" readout_shown
 # F7's reference sweep runs through 998 points in real time, then F8
 # switches the correction on: "Cor" of GraCor chosen.
 key F7
