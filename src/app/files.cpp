@@ -13,6 +13,7 @@
 #include "app/sweep.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/dir.h"
+#include "pc/dos/replacing_file.h"
 
 namespace app {
 
@@ -35,19 +36,6 @@ void put16(unsigned char* at, int v) {
 
 int get16(const unsigned char* at) {
   return static_cast<std::int16_t>(at[0] | at[1] << 8);
-}
-
-// Writes `bytes` to a file beside `name` and renames it into place, so a
-// failed write leaves an earlier file of that name as it was.
-bool write_whole(const char* name, const unsigned char* bytes, std::size_t count) {
-  const std::string part = std::string(name) + ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes, 1, count, f) == count;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), name) == 0;
-  if (!ok) std::remove(part.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -85,7 +73,7 @@ int SAVE() {
   put16(image + 8, swstop);
   put16(image + 10, swstart);
   std::memcpy(image + kHeader, gray, sizeof gray);
-  if (!write_whole(BUF, image, sizeof image)) {
+  if (!pc::replace_file(BUF, image).empty()) {
     firror();
     return 0;
   }

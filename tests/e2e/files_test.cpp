@@ -4,6 +4,7 @@
 // variables (through a second save) after loading. Checked on the files the
 // program writes, on shots and on the error notice's beeps in the port trace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +88,18 @@ class Session {
                static_cast<std::streamsize>(bytes.size()));
   }
   void put_dir(const std::string& name) const { fs::create_directory(dir_.file(name)); }
+  void fifo(const std::string& name) const {
+    ASSERT_EQ(::mkfifo(dir_.file(name).c_str(), 0644), 0);
+  }
+  void symlink(const std::string& to, const std::string& name) const {
+    fs::create_symlink(to, dir_.file(name));
+  }
+  void chmod(const std::string& name, unsigned mode) const {
+    fs::permissions(dir_.file(name), fs::perms(mode));
+  }
+  fs::perms perms(const std::string& name) const {
+    return fs::symlink_status(dir_.file(name)).permissions();
+  }
 
   void run(const std::string& script, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"--trace-ports", "trace.txt"};
@@ -268,30 +281,78 @@ TEST(FilesSave, AcceptsOnlyNamesThePickerCanOffer) {
   }
 }
 
-// The new file goes beside the old one first and replaces it; when that
-// cannot be made, the old file stays whole and the user gets the notice.
+// The new file replaces the old one whole, with the old file's permissions;
+// a file that cannot be replaced (read-only, not a plain file) stays as it
+// was, and the user gets the notice. A link planted where a temporary file
+// could be looked for is never followed.
 TEST(FilesSave, SaveOverAnOldFileReplacesItOrKeepsItWhole) {
-  for (const bool blocked : {false, true}) {
-    SCOPED_TRACE(blocked ? "no room beside it" : "replaced");
+  const Bytes old = image(3, 451, 1, 200, 650);
+  struct Case {
+    const char* what;
+    void (*prepare)(Session&, const Bytes& old);
+    bool saved;
+    fs::perms perms;  // of run1.snv after the run
+  };
+  const Case cases[] = {
+      {"replaced", [](Session& s, const Bytes& b) { s.put("run1.snv", b); }, true, fs::perms(0644)},
+      {"private, stays private",
+       [](Session& s, const Bytes& b) {
+         s.put("run1.snv", b);
+         s.chmod("run1.snv", 0600);
+       },
+       true, fs::perms(0600)},
+      {"read-only",
+       [](Session& s, const Bytes& b) {
+         s.put("run1.snv", b);
+         s.chmod("run1.snv", 0444);
+       },
+       false, fs::perms(0444)},
+      {"a link beside it to a file elsewhere",
+       [](Session& s, const Bytes& b) {
+         s.put("run1.snv", b);
+         s.put("elsewhere", b);
+         s.symlink("elsewhere", "run1.snv.part");
+       },
+       true, fs::perms(0644)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Session s;
-    const Bytes old = image(3, 451, 1, 200, 650);
-    s.put("run1.snv", old);
-    if (blocked) s.put_dir("run1.snv.part");
+    c.prepare(s, old);
     s.run(kAfterTitle + kShortSweep + kGraph + save_as("run1") + kNoticeOver + "shot after.png\n");
     const Bytes now = s.bytes("run1.snv");
-    if (blocked) {
-      EXPECT_EQ(now, old);
-      EXPECT_EQ(s.files(), (std::set<std::string>{"run1.snv", "run1.snv.part"}));
-      EXPECT_TRUE(s.is_directory("run1.snv.part"));
-      EXPECT_EQ(s.error_beeps(), 2);
-      EXPECT_EQ(title(s.shot("after.png"), kSaveWindow, kSaveTitle, kSaveTitleColour), kSaveTitle);
-    } else {
+    if (c.saved) {
       ASSERT_EQ(now.size(), kFileBytes);
       EXPECT_EQ(get16(now, 2), 1);
       EXPECT_EQ(get16(now, 4), 14);
-      EXPECT_EQ(s.files(), (std::set<std::string>{"run1.snv"}));
       EXPECT_EQ(s.error_beeps(), 0);
+    } else {
+      EXPECT_EQ(now, old);
+      EXPECT_EQ(s.error_beeps(), 2);
+      EXPECT_EQ(title(s.shot("after.png"), kSaveWindow, kSaveTitle, kSaveTitleColour), kSaveTitle);
     }
+    EXPECT_EQ(s.perms("run1.snv"), c.perms);
+    if (s.exists("elsewhere")) {
+      EXPECT_EQ(s.bytes("elsewhere"), old) << "the link's file untouched";
+    }
+    for (const std::string& name : s.files())
+      EXPECT_TRUE(name == "run1.snv" || name == "run1.snv.part" || name == "elsewhere") << name;
+  }
+}
+
+// A name that is no plain file (a directory, a FIFO no one reads) is
+// refused with the notice, at once: nothing blocks on it.
+TEST(FilesSave, NameThatIsNoPlainFileIsRefused) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a directory");
+    Session s;
+    if (fifo)
+      s.fifo("run1.snv");
+    else
+      s.put_dir("run1.snv");
+    s.run(kAfterTitle + kShortSweep + kGraph + save_as("run1") + kNoticeOver);
+    EXPECT_EQ(s.error_beeps(), 2);
+    EXPECT_EQ(s.files(), (std::set<std::string>{"run1.snv"}));
   }
 }
 
