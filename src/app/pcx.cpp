@@ -9,6 +9,8 @@
 #include "app/sonovia.h"
 #include "input/mickey.h"
 #include "pc/display/graphics.h"
+#include "pc/dos/dir.h"
+#include "pc/dos/replacing_file.h"
 
 namespace app {
 
@@ -87,14 +89,19 @@ int pcx_xputc(int c, std::FILE* fp) {
   return 0;
 }
 
-// The picture goes to a file beside the name and is renamed into place once
-// whole: a failed write leaves no partial picture under the name.
+// The picture is written through a temporary file and takes the name only
+// once whole. The name is held to the characters a DOS name may have, as a
+// save's is (a picture is never offered by the picker, so it may be longer).
 int PCX() {
   char name[sizeof BUF + 4];
   std::snprintf(name, sizeof name, "%s.pcx", BUF);
   std::snprintf(graftitel, sizeof graftitel, "%s", name);
-  const std::string part = std::string(name) + ".part";
-  std::FILE* fp = std::fopen(part.c_str(), "wb");
+  if (!pc::dos_name_characters(BUF)) {
+    firror();
+    return 0;
+  }
+  pc::ReplacingFile file(name);
+  std::FILE* fp = file.stream();
   if (fp == nullptr) {
     firror();
     return 0;
@@ -108,10 +115,8 @@ int PCX() {
       ok = pcx_xputc(static_cast<int>(pc::getpixel(x, y)), fp) == 0;
   ok = ok && pcx_xputc(-1, fp) == 0 && put(colmark, fp);
   for (int i = 0; i < 16 && ok; ++i) ok = std::fwrite(ega, 1, sizeof ega, fp) == sizeof ega;
-  ok = std::fclose(fp) == 0 && ok;
-  if (ok) ok = std::rename(part.c_str(), name) == 0;
+  ok = ok && file.publish().empty() && file.close().empty();
   if (!ok) {
-    std::remove(part.c_str());
     csave = n = -1;
     firror();
     return 0;

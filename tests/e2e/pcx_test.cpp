@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,6 +20,7 @@
 
 #include "e2e/script_keys.h"
 #include "e2e/shots.h"
+#include "e2e/small_disk.h"
 #include "port_trace.h"
 
 namespace {
@@ -253,21 +255,29 @@ TEST(ExportFailure, ErrorNoticeAndNoFileUnderTheName) {
     std::string name;
     void (*prepare)(const e2e::TempDir&);
     const char* title;  // after the next relabelling
+    const char* kept;   // a file of that name there before, which stays as it was
   };
   const Case cases[] = {
       {"a name of 16 characters is too long", "abcdefghijklmnop", [](const e2e::TempDir&) {},
-       "Graph"},
-      {"the picture's temporary file cannot be created", "pic",
-       [](const e2e::TempDir& d) { ::mkdir(d.file("pic.pcx.part").c_str(), 0755); }, "pic.pcx"},
-      {"the picture cannot be written out", "pic",
-       [](const e2e::TempDir& d) { ::symlink("/dev/full", d.file("pic.pcx.part").c_str()); },
-       "pic.pcx"},
-      {"a directory that is not there", "none/pic", [](const e2e::TempDir&) {}, "none/pic.pcx"},
+       "Graph", nullptr},
+      {"a directory has the name", "pic",
+       [](const e2e::TempDir& d) { ::mkdir(d.file("pic.pcx").c_str(), 0755); }, "pic.pcx", nullptr},
+      {"a read-only picture has the name", "pic",
+       [](const e2e::TempDir& d) {
+         d.write("pic.pcx", "old");
+         ::chmod(d.file("pic.pcx").c_str(), 0444);
+       },
+       "pic.pcx", "old"},
+      {"a name in another directory", "none/pic", [](const e2e::TempDir&) {}, "none/pic.pcx",
+       nullptr},
+      {"a name above the directory", "../pic", [](const e2e::TempDir&) {}, "../pic.pcx", nullptr},
+      {"an absolute name", "/pic", [](const e2e::TempDir&) {}, "/pic.pcx", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e2e::TempDir dir;
     c.prepare(dir);
+    const bool absolute_was_there = exists("/pic.pcx");
     const e2e::RunResult r =
         e2e::run_script(dir,
                         kAfterTitle + kOpenGraph + kExportButton + export_as(c.name) +
@@ -280,10 +290,31 @@ TEST(ExportFailure, ErrorNoticeAndNoFileUnderTheName) {
     ASSERT_EQ(e2e::read_shot(dir.file("relabelled.png"), relabelled), "");
     EXPECT_TRUE(titled(notice, kErrorWindow, "error", kErrorTitle));
     EXPECT_EQ(error_beeps(probe::read_trace(dir.file("trace.txt"))), 2);
-    EXPECT_FALSE(exists(dir.file(c.name + ".pcx")));
+    const std::string target = c.name[0] == '/' ? c.name + ".pcx" : dir.file(c.name + ".pcx");
+    if (c.kept) {
+      const std::string text = c.kept;
+      EXPECT_EQ(read_bytes(target), Bytes(text.begin(), text.end()));
+    } else if (c.name[0] != '/' || !absolute_was_there) {
+      EXPECT_FALSE(exists(target) && !std::filesystem::is_directory(target));
+    }
     EXPECT_EQ(e2e::frame_shown(relabelled, kGraphWindow, c.title), "");
     EXPECT_EQ(read_bytes(dir.file("plot.pcx")), clean) << "the export after the failed one";
   }
+}
+
+// A disk that fills up under the picture: the notice, and no picture, not
+// even part of one, under the name or beside it.
+TEST(ExportFailure, FullDiskLeavesNoPicture) {
+  e2e::SmallDisk disk(8 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  e2e::TempDir elsewhere;
+  const e2e::RunResult r = e2e::run_script(
+      disk.dir(), kAfterTitle + kOpenGraph + kExportButton + export_as("pic") + "wait 3000\n",
+      {"--trace-ports", elsewhere.file("trace.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(error_beeps(probe::read_trace(elsewhere.file("trace.txt"))), 2);
+  for (const auto& e : std::filesystem::directory_iterator(disk.dir().path()))
+    EXPECT_EQ(e.path().filename(), "script.txt") << "nothing but the script is left";
 }
 
 // The longest name that fits the file-name buffer with its extension.

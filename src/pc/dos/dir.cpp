@@ -167,6 +167,13 @@ bool dos_file_name(const char* name) {
   return text.find_first_of("/\\:") == std::string::npos && to_template(text, false).has_value();
 }
 
+bool dos_name_characters(const char* text) {
+  if (!text || *text == '\0') return false;
+  for (; *text != '\0'; ++text)
+    if (!dos_character(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
 int findnext(ffblk* block) {
   if (!block || std::memcmp(block->ff_reserved, kMagic, sizeof kMagic) != 0) return not_found();
   Template t;

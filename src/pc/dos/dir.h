@@ -29,5 +29,8 @@ int findnext(ffblk* block);
 // Whether a file of this name is one that the search can offer: a name of
 // the DOS 8.3 form, with no directory.
 bool dos_file_name(const char* name);
+// Whether `text` is not empty and each of its characters is one DOS allows
+// in a name: no dot, separator, blank or control character.
+bool dos_name_characters(const char* text);
 
 }  // namespace pc
