@@ -110,10 +110,14 @@ int PCX() {
   csave = n = -1;
   const PCXHDR h = header();
   bool ok = std::fwrite(&h, 1, 128, fp) == 128;
-  for (int y = 0; y < kHeight && ok; ++y)
+  // Every run ends with its row: readers that decode row by row refuse a
+  // run that crosses into the next.
+  for (int y = 0; y < kHeight && ok; ++y) {
     for (int x = 0; x < kWidth && ok; ++x)
       ok = pcx_xputc(static_cast<int>(pc::getpixel(x, y)), fp) == 0;
-  ok = ok && pcx_xputc(-1, fp) == 0 && put(colmark, fp);
+    ok = ok && pcx_xputc(-1, fp) == 0;
+  }
+  ok = ok && put(colmark, fp);
   for (int i = 0; i < 16 && ok; ++i) ok = std::fwrite(ega, 1, sizeof ega, fp) == sizeof ega;
   ok = ok && file.publish().empty() && file.close().empty();
   if (!ok) {

@@ -2,9 +2,11 @@
 // show an all-black area or the long runs and high byte values the format's
 // edge cases need, so the screen is painted here and the export called as
 // the "pcx filename" field calls it, with the drawing area as the viewport.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,13 +80,41 @@ Bytes file_of(const Bytes& image_data) {
   return joined({header(), image_data, palette});
 }
 
-// 189,710 black pixels: 3011 runs of 63 and one of 17.
-const Bytes kBlackData = joined({repeat({0xFF, 0x00}, 3011), {0xD1, 0x00}});
+// A row of 610 black pixels: 9 runs of 63 and one of 43, each row on its own.
+const Bytes kBlackRow = joined({repeat({0xFF, 0x00}, 9), {0xEB, 0x00}});
+Bytes black_rows(int rows) {
+  Bytes b;
+  for (int i = 0; i < rows; ++i) b.insert(b.end(), kBlackRow.begin(), kBlackRow.end());
+  return b;
+}
+const Bytes kBlackData = black_rows(kHeight);
 
 // A horizontal stretch of pixels in drawing-area coordinates, carried on
 // into the next row past the area's right edge.
 struct Paint {
   int x, y, count, colour;
+};
+
+// Writes past `bytes` fail (EFBIG) while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int) = nullptr;
 };
 
 class Pcx : public test::Shell {
@@ -125,43 +155,51 @@ TEST_F(Pcx, AllBlackAreaIsLongRunsOfZeroAndTheFileIsThatLong) {
   paint({});
   ASSERT_EQ(export_as("black"), 1);
   const Bytes f = read_bytes("black.pcx");
-  EXPECT_EQ(f.size(), 128u + 6024u + 769u);
+  EXPECT_EQ(f.size(), 128u + 6220u + 769u);
   EXPECT_EQ(f, file_of(kBlackData));
   EXPECT_FALSE(std::filesystem::exists("black.pcx.part"));
   EXPECT_STREQ(app::graftitel, "black.pcx");
 }
 
-TEST_F(Pcx, RunsAreSplitAtSixtyThreeAndCarryAcrossRows) {
+TEST_F(Pcx, RunsAreSplitAtSixtyThreeAndEndWithTheirRow) {
   struct Case {
     const char* what;
     std::initializer_list<Paint> picture;
     Bytes data;
   };
   const Case cases[] = {
-      {"the last three of row 0 and the first two of row 1 are one run",
+      {"the last three of row 0 and the first two of row 1 are two runs",
        {{607, 0, 5, 12}},
        joined({repeat({0xFF, 0x00}, 9),
                {0xE8, 0x00},
-               {0xC5, 0x0C},
-               repeat({0xFF, 0x00}, 3001),
-               {0xE3, 0x00}})},
+               {0xC3, 0x0C},
+               {0xC2, 0x0C},
+               repeat({0xFF, 0x00}, 9),
+               {0xE9, 0x00},
+               black_rows(kHeight - 2)})},
       {"a run of 64, then a single pixel, written alone",
        {{0, 0, 64, 5}, {64, 0, 1, 3}},
-       joined({{0xFF, 0x05, 0xC1, 0x05, 0x03}, repeat({0xFF, 0x00}, 3010), {0xCF, 0x00}})},
+       joined({{0xFF, 0x05, 0xC1, 0x05, 0x03},
+               repeat({0xFF, 0x00}, 8),
+               {0xE9, 0x00},
+               black_rows(kHeight - 1)})},
       {"a run of exactly 63 and one of 2",
        {{0, 0, 63, 14}, {63, 0, 2, 9}},
-       joined({{0xFF, 0x0E, 0xC2, 0x09}, repeat({0xFF, 0x00}, 3010), {0xCF, 0x00}})},
-      {"a whole row in one colour, which the next row goes on with",
+       joined({{0xFF, 0x0E, 0xC2, 0x09},
+               repeat({0xFF, 0x00}, 8),
+               {0xE9, 0x00},
+               black_rows(kHeight - 1)})},
+      {"two whole rows in one colour, each its own runs",
        {{0, 5, 2 * kWidth, 11}},
-       joined({repeat({0xFF, 0x00}, 48),
-               {0xDA, 0x00},
-               repeat({0xFF, 0x0B}, 19),
-               {0xD7, 0x0B},
-               repeat({0xFF, 0x00}, 2943),
-               {0xDF, 0x00}})},
+       joined({black_rows(5),
+               repeat({0xFF, 0x0B}, 9),
+               {0xEB, 0x0B},
+               repeat({0xFF, 0x0B}, 9),
+               {0xEB, 0x0B},
+               black_rows(kHeight - 7)})},
       {"the last pixel alone in its colour comes out at the end",
        {{609, 310, 1, 15}},
-       joined({repeat({0xFF, 0x00}, 3011), {0xD0, 0x00}, {0x0F}})},
+       joined({black_rows(kHeight - 1), repeat({0xFF, 0x00}, 9), {0xEA, 0x00}, {0x0F}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,10 +255,14 @@ TEST_F(Pcx, EachExportStartsWithItsOwnFirstRun) {
   EXPECT_EQ(read_bytes("second.pcx"), file_of(kBlackData));
 
   paint({{0, 0, 3000, 12}, {3000, 0, 1, 10}});
-  ASSERT_EQ(::symlink("/dev/full", "full.pcx.part"), 0);
-  EXPECT_EQ(export_as("full"), 0);
+  {
+    // A disk that fills up part way through the picture.
+    const FileSizeLimit full(4096);
+    EXPECT_EQ(export_as("full"), 0);
+  }
   EXPECT_FALSE(std::filesystem::exists("full.pcx"));
-  EXPECT_FALSE(std::filesystem::is_symlink("full.pcx.part"));
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string().rfind(".full.pcx", 0), 0u) << "a temporary left";
   paint({});
   ASSERT_EQ(export_as("after"), 1);
   EXPECT_EQ(read_bytes("after.pcx"), file_of(kBlackData));

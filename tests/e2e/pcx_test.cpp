@@ -212,6 +212,31 @@ TEST_F(Export, HeaderAndTrailingPaletteAreTheFormatsFields) {
       ASSERT_EQ(f[end + 1 + 3 * entry + k], kFilePalette[entry % 16][k]) << "entry " << entry;
 }
 
+// Readers that decode a row at a time refuse a run that goes on into the
+// next row: every run of the picture ends within its row, and the rows hold
+// exactly the picture's width.
+TEST_F(Export, EveryRunEndsWithinItsRow) {
+  const Bytes f = read_bytes(run->file("plot.pcx"));
+  ASSERT_GT(f.size(), kHeaderBytes + kPaletteBytes);
+  int x = 0, rows = 0, crossing = 0;
+  for (std::size_t at = kHeaderBytes; at < f.size() - kPaletteBytes; ++at) {
+    int count = 1;
+    if ((f[at] & 0xC0) == 0xC0) {
+      count = f[at] & 0x3F;
+      ++at;
+    }
+    if (x + count > kWidth) ++crossing;
+    x += count;
+    while (x >= kWidth) {
+      x -= kWidth;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(crossing, 0) << "runs that cross a row's end";
+  EXPECT_EQ(rows, kHeight);
+  EXPECT_EQ(x, 0);
+}
+
 // The second picture is the same graph: its file is the first byte for
 // byte, so nothing of the first picture's last run reached it.
 TEST_F(Export, SecondExportOfTheSameGraphIsTheSameFile) {
