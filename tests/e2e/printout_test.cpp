@@ -146,6 +146,10 @@ TEST(Printout, ArgumentChoosesThePort) {
       {{}, "lpt1.bin", "lpt2.bin"},
       {{"1"}, "lpt1.bin", "lpt2.bin"},
       {{"2"}, "lpt2.bin", "lpt1.bin"},
+      // A negative number is the argument, not an option: it is neither 2
+      // nor anything the program knows, so the first port prints.
+      {{"-1"}, "lpt1.bin", "lpt2.bin"},
+      {{"-2"}, "lpt1.bin", "lpt2.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument.empty() ? "no argument" : c.argument[0]);

@@ -1,5 +1,6 @@
 #include "pc/machine/command_line.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace pc {
@@ -145,7 +146,8 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         if (!parse_size(v, n) || n < 1 || n > 8) return fail("--scale takes 1 to 8");
         cl.config.scale = static_cast<int>(n);
       }
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
+      // A dash before a digit is the sign of the program's number argument.
       return fail("unknown option " + a);
     } else {
       cl.args.push_back(a);
