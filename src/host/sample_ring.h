@@ -31,6 +31,15 @@ class SampleRing {
     return n;
   }
 
+  // Consumer: leaves out up to `count` of the oldest samples, returns how many.
+  std::size_t discard(std::size_t count) {
+    const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+    const std::uint64_t head = head_.load(std::memory_order_acquire);
+    const std::size_t n = std::min(count, static_cast<std::size_t>(head - tail));
+    tail_.store(tail + n, std::memory_order_release);
+    return n;
+  }
+
   // Consumer: takes up to `count`, returns how many.
   std::size_t pop(std::int16_t* samples, std::size_t count) {
     const std::uint64_t tail = tail_.load(std::memory_order_relaxed);

@@ -154,7 +154,8 @@ void SdlAudio::fill(Uint8* out, int bytes) {
   const bool draining = draining_.load();
   if (!playing_ && (level >= kStartLevel || (draining && level > 0))) playing_ = true;
   if (playing_ && level > kHighLevel) {
-    const std::size_t n = ring_.pop(chunk_.data(), std::min(level - kHighLevel, kMaxSkip));
+    // Left out of the ring, after what the chunk still holds to play.
+    const std::size_t n = ring_.discard(std::min(level - kHighLevel, kMaxSkip));
     skipped_.fetch_add(n, std::memory_order_relaxed);
   }
   const double off = static_cast<double>(level) - static_cast<double>(kStartLevel);

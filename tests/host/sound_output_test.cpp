@@ -1,10 +1,13 @@
 // The sound output's ring between the main thread and the audio callback,
 // and the factory's answer when there is no device.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -133,5 +136,77 @@ TEST_F(DummyAudio, QueuedIsTheRingsLevel) {
   ASSERT_TRUE(played(*out, 1));
   EXPECT_LE(host::sound_output_stats(*out).queued, 640u - 64u) << "one chunk taken at least";
 }
+
+// SDL's disk driver writes what the device takes to a file, and paces
+// itself by a delay a buffer: left alone it runs a few per cent slow, and a
+// shorter delay makes it run fast. A ramp pushed at the line out's rate in
+// real time must come out as a ramp: the ring's skips (a slow device) and
+// waits (a fast one) may leave out or hold back samples, but never play one
+// out of its place.
+class DiskAudio : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/sonovia-disk-audio-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    file_ = name;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    if (*GetParam() != '\0') setenv("SDL_DISKAUDIODELAY", GetParam(), 1);
+  }
+  void TearDown() override {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::remove(file_.c_str());
+  }
+  std::vector<std::int16_t> played() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t s = 0;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+    return samples;
+  }
+  std::string file_;
+};
+
+TEST_P(DiskAudio, EverySampleIsPlayedInItsPlace) {
+  // 0.64 s of a ramp from 1 up: short of the samples' largest value, and
+  // long enough for a slow device's ring to reach the level that skips.
+  constexpr int kFeeds = 320, kFeedMs = 2;
+  constexpr int kPerFeed = host::kSampleRate * kFeedMs / 1000;
+  {
+    auto out = host::open_sdl_audio();
+    ASSERT_NE(out, nullptr);
+    std::vector<std::int16_t> feed(kPerFeed);
+    int next = 1;
+    auto due = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFeeds; ++i) {
+      for (auto& s : feed) s = static_cast<std::int16_t>(next++);
+      out->push(feed.data(), feed.size());
+      due += std::chrono::milliseconds(kFeedMs);
+      std::this_thread::sleep_until(due);
+    }
+    EXPECT_GT(host::sound_output_stats(*out).played, 0u);
+  }
+  // Silence where the device found the ring dry, else the ramp, which goes
+  // up by about one a sample (the device's rate is near the line out's)
+  // and by a few more where samples were skipped or dropped.
+  const std::vector<std::int16_t> samples = played();
+  ASSERT_GT(samples.size(), 10000u);
+  int previous = 0, backwards = 0, leaps = 0;
+  for (const std::int16_t s : samples) {
+    if (s == 0) continue;
+    if (previous != 0 && s < previous) ++backwards;
+    if (previous != 0 && s > previous + 12) ++leaps;
+    previous = s;
+  }
+  EXPECT_EQ(backwards, 0);
+  EXPECT_EQ(leaps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowAndFast, DiskAudio, ::testing::Values("", "4"),
+                         [](const auto& info) { return *info.param ? "fast" : "slow"; });
 
 }  // namespace
