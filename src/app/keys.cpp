@@ -1,5 +1,7 @@
 #include "app/keys.h"
 
+#include <vector>
+
 #include "app/correct.h"
 #include "app/display.h"
 #include "app/graph.h"
@@ -74,15 +76,23 @@ void step(int by) {
   draw_object(setting1, 1);
 }
 
-// GraCor is redrawn in the main frame: when sending the front window back
-// leaves another frame on top, the main frame is brought up for it (drawn
-// as it stood, the setting would land in that other frame).
+// GraCor is drawn in the main frame, and only the top frame is drawn into.
+// When sending the front window back leaves frames over the main frame, the
+// main frame comes up for the drawing and then those frames go back over it
+// in their order, so the stacking is the one the Back made.
 void correction() {
   setting5->v.ssetting.sel_setting = COr != 0 ? 1 : 2;
   Back();
   SetCor(setting5);
-  if (active_w != frame1) open_window(frame1);
+  std::vector<Xv_opaque> over_main;  // lowest first
+  for (Xv_opaque f = frame1; f != active_w;) {
+    f = f->v.sframe.over;
+    over_main.push_back(f);
+  }
+  open_window(frame1);
+  if (active_w != frame1) return;
   draw_object(setting5, 1);
+  for (Xv_opaque f : over_main) open_window(f);
 }
 
 void reference_frequency() {

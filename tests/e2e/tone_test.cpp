@@ -234,6 +234,47 @@ TEST(Tone, F8TogglesTheCorrectionSetting) {
   }
 }
 
+// F8 sends the front window to the back, the main frame too, and GraCor,
+// drawn in the main frame, shows the new item when the main frame comes to
+// the front again: with the main frame in front of the help window, and
+// with the help window in front of the graph window over the main frame.
+TEST(Tone, F8SendsTheFrontWindowBack) {
+  const e2e::Rect help{300, 20, 300, 220}, graph{0, 0, 639, 335};
+  const e2e::Rect gracor{5 + 305, 22 + 150, 110, 12};
+  const int cor = 5 + 305 + 52 + 1 + 29, y = 22 + 150 + 1;
+  const std::string raise_main = click(100, 100);
+  struct Case {
+    const char* name;
+    std::string script;  // shots: front, main, back, cor
+    e2e::Rect front;     // the window that comes to the front
+  } cases[] = {
+      {"the main frame over help",
+       keys("F1", 200) + "shot front.png\n" + raise_main + "shot main.png\n" + keys("F8") +
+           "shot back.png\n" + raise_main + "shot cor.png\n",
+       help},
+      {"help over the graph window",
+       "shot main.png\n" + keys("F9", 300) + "shot front.png\n" + keys("F1", 200) + keys("F8") +
+           "shot back.png\n" + keys("Esc", 200) + "shot cor.png\n",
+       graph},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + c.script);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const pc::ComposedFrame& front = run.shot("front.png");
+    const pc::ComposedFrame& back = run.shot("back.png");
+    EXPECT_EQ(e2e::differences(back,
+                               [&](int x, int y) {
+                                 return e2e::pixel(c.front.contains(x, y) ? front : back, x, y);
+                               }),
+              "")
+        << "the window that was behind in front";
+    EXPECT_EQ(e2e::pixel(run.shot("cor.png"), cor, y), e2e::kGreen);
+    EXPECT_EQ(e2e::differences(run.shot("cor.png"), run.shot("main.png"), gracor), "")
+        << "only GraCor changed in the main frame";
+  }
+}
+
 // Alt-F shows the frequency taken as the reference in white for half a
 // second, then in the tone's colour again.
 TEST(Tone, AltFFlashesTheReferenceFrequencyWhite) {
