@@ -44,9 +44,12 @@ constexpr unsigned char kBeepBlock = 5;
 
 }  // namespace
 
+// The text goes in once, when the window came up: a window refused for lack
+// of memory gets it on a later F1.
 void help() {
   if (bugo == 1) {
     open_window(frame6);
+    if (active_w != frame6) return;
     ttysw_output(tty2, kHelpText);
     bugo = 0;
   } else {

@@ -84,4 +84,24 @@ TEST(Help, F1OpensTheHelpOnceAndReopensItUnchanged) {
             "");
 }
 
+// F1 refused for lack of memory (the graph window takes the heap) leaves no
+// trace: the F1 that opens the window later shows it with its 23 lines.
+TEST(Help, TextComesWithTheF1ThatOpensTheWindow) {
+  e2e::ScriptRun low(kAfterTitle + keys("F9", 300) + "shot graph.png\n" + keys("F1", 200) +
+                         "shot refused.png\n" + keys("Esc", 200) + keys("F1", 200) +
+                         "shot help.png\n",
+                     {"--heap", "160000"});
+  ASSERT_EQ(low.result().status, 0) << low.result().err;
+  e2e::ScriptRun plain(kAfterTitle + keys("F1", 200) + "shot help.png\n");
+  ASSERT_EQ(plain.result().status, 0) << plain.result().err;
+  ASSERT_EQ(e2e::differences(low.shot("refused.png"), low.shot("graph.png")), "") << "F1 refused";
+  const pc::ComposedFrame& help = low.shot("help.png");
+  const pc::ComposedFrame& expected = plain.shot("help.png");
+  EXPECT_EQ(e2e::differences(help,
+                             [&](int x, int y) {
+                               return e2e::pixel(kHelp.contains(x, y) ? expected : help, x, y);
+                             }),
+            "");
+}
+
 }  // namespace
