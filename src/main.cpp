@@ -19,12 +19,12 @@ namespace {
 
 std::unique_ptr<host::Script> load_script(const std::string& path) {
   try {
-    if (path == "-") return std::make_unique<host::Script>(host::Script::parse(std::cin));
-    std::ifstream in(path);
-    if (!in) {
-      std::fprintf(stderr, "sonovia: cannot read the script %s\n", path.c_str());
+    std::string text;
+    if (const std::string why = host::read_script(path, &text); !why.empty()) {
+      std::fprintf(stderr, "sonovia: cannot read the script %s: %s\n", path.c_str(), why.c_str());
       return nullptr;
     }
+    std::istringstream in(std::move(text));
     return std::make_unique<host::Script>(host::Script::parse(in));
   } catch (const host::ScriptError& e) {
     std::fprintf(stderr, "sonovia: %s: %s\n", path.c_str(), e.what());

@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <charconv>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <utility>
+
+#include "host/readable_file.h"
 
 namespace host {
 
@@ -70,6 +73,11 @@ bool parse_button(const std::string& s, int& bit) {
 
 }  // namespace
 
+std::string read_script(const std::string& path, std::string* text) {
+  return path == "-" ? read_stream(std::cin, kMaxScriptBytes, text)
+                     : read_file(path, kMaxScriptBytes, text);
+}
+
 bool parse_key(const std::string& name, KeyStroke& out) {
   KeyStroke k;
   std::string rest = name;
@@ -117,6 +125,11 @@ Script Script::parse(std::istream& in) {
   int line = 0;
   bool quit = false;
   auto add = [&](Event e) { script.steps_.push_back({at, std::move(e)}); };
+  auto pass = [&](std::int64_t ns) {
+    if (at > std::numeric_limits<std::int64_t>::max() - ns)
+      throw ScriptError(line, "the script's time passes the clock's end (292 years)");
+    at += ns;
+  };
   while (std::getline(in, raw)) {
     ++line;
     std::string text = raw;
@@ -132,7 +145,7 @@ Script Script::parse(std::istream& in) {
       long long ms = 0;
       if (!parse_int(arg, ms) || ms < 0 || ms > 86'400'000)
         throw ScriptError(line, "wait takes milliseconds, 0 to 86400000");
-      at += ms * 1'000'000;
+      pass(ms * 1'000'000);
     } else if (word == "key") {
       KeyStroke k;
       if (arg.empty() || !parse_key(arg, k)) throw ScriptError(line, "unknown key '" + arg + "'");
@@ -149,7 +162,7 @@ Script Script::parse(std::istream& in) {
         k.key = c == ' ' ? Key::Space : Key::Character;
         k.ch = c;
         add(k);
-        at += kTypeSpacing;
+        pass(kTypeSpacing);
       }
     } else if (word == "lock") {
       args >> a >> b;
@@ -183,7 +196,7 @@ Script Script::parse(std::istream& in) {
       }
       add(Buttons{buttons});
       if (word == "click") {
-        at += kClickHold;
+        pass(kClickHold);
         buttons &= ~bit;
         add(Buttons{buttons});
       }

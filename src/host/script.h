@@ -23,12 +23,20 @@ class ScriptError : public std::runtime_error {
   int line_;
 };
 
+// The longest script read: some 400 000 commands.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t(4) << 20;
+
+// The text of the script at `path` ("-": standard input), of at most
+// kMaxScriptBytes. Empty on success, else why it cannot be had.
+std::string read_script(const std::string& path, std::string* text);
+
 class Script {
  public:
   static constexpr std::int64_t kTypeSpacing = 10'000'000;  // ns between typed characters
   static constexpr std::int64_t kClickHold = 30'000'000;    // ns a click holds its button
 
-  // Throws ScriptError naming the first bad line.
+  // Throws ScriptError naming the first bad line, or the line whose time
+  // passes the clock's end: device time is 64-bit nanoseconds, 292 years.
   static Script parse(std::istream& in);
 
   // Moves the events due by device time `now` (ns) into `out`; after the last

@@ -2,6 +2,7 @@
 // and errors that name their line.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <variant>
 
@@ -209,6 +210,31 @@ TEST(ScriptTest, ErrorsNameTheirLine) {
     EXPECT_EQ(error_line(c.text), c.line);
   }
   EXPECT_EQ(error_line("wait 0\nwait 86400000\nquit\n# after quit\n"), 0);
+}
+
+// Device time is 64-bit nanoseconds: 106751 waits of a day and one of
+// 85636854 ms come to 775807 ns short of its end. A script that passes it is
+// refused at the line that does, instead of its time wrapping round.
+TEST(ScriptTest, AScriptWhoseTimePassesTheClocksEndIsRefusedByItsLine) {
+  std::string days;
+  for (int i = 0; i < 106751; ++i) days += "wait 86400000\n";
+  const std::string full = days + "wait 85636854\n";
+  const std::int64_t end = (std::int64_t{106751} * 86400000 + 85636854) * kMs;
+  ASSERT_EQ(std::numeric_limits<std::int64_t>::max() - end, 775807);
+  const ErrorCase cases[] = {
+      {"wait 86400000\n", 106752}, {"type a\n", 106753},        {"click left\n", 106753},
+      {"wait 1\n", 106753},        {"key a\nwait 1\n", 106754},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = (c.line == 106752 ? days : full) + c.text;
+    EXPECT_EQ(error_line(text), c.line);
+  }
+  // Right up to the end is still time.
+  const Script s = parse(full + "wait 0\nkey a\n");
+  ASSERT_EQ(s.steps().size(), 2u);
+  EXPECT_EQ(s.steps()[0].at, end);
+  EXPECT_EQ(s.next_due(), end);
 }
 
 TEST(ScriptTest, WindowsLineEndsAreAccepted) {
