@@ -1,15 +1,13 @@
 #include "app/export.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "app/sonovia.h"
 #include "app/tone.h"
+#include "host/readable_file.h"
 
 namespace app {
 
@@ -31,14 +29,9 @@ double corrected_db(const Measurement& m, int point, int level, const MicCal* ca
 }
 
 bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    *error = path + ": cannot be read";
+  std::string text;
+  if (const std::string why = host::read_file(path, kMaxMicCalBytes, &text); !why.empty()) {
+    *error = path + ": " + why;
     return false;
   }
   if (!parse_mic_cal(text, cal, error)) {

@@ -2,6 +2,7 @@
 // of frequencies, which the exports take off the measured levels.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ struct MicCal {
 };
 
 inline constexpr double kMicCalMaxDb = 200.0;
+// The largest calibration file read: some 100 000 points.
+inline constexpr std::size_t kMaxMicCalBytes = std::size_t(4) << 20;
 
 // Reads the text of a calibration file: one point a line, the frequency in Hz
 // and the response in dB, and optionally a phase (ignored), separated by tabs,

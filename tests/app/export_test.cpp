@@ -353,6 +353,54 @@ TEST(MicCal, FileFormat) {
   }
 }
 
+// A comma is a separator ("20,1.5", "20 , 1.5") and a decimal comma in
+// other hands: where the line cannot mean a separator by it (its other
+// fields stand apart by blanks, or it ends three comma-separated whole
+// numbers), the line is refused, saying what to write.
+TEST(MicCal, ADecimalCommaIsRefusedByItsLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"20 1,5\n", "line 1: a decimal comma (write 1.5)"},
+      {"* cal\n20 1\n30 1,5\n", "line 3: a decimal comma (write 1.5)"},
+      {"20,5 1\n", "line 1: a decimal comma (write 20.5)"},
+      {"20\t-1,25\t0\n", "line 1: a decimal comma (write -1.25)"},
+      {"20 +1,5 0\n", "line 1: a decimal comma (write +1.5)"},
+      {"20, 1,5\n", "line 1: a decimal comma (write 1.5)"},
+      {"20,1, 5\n", "line 1: a decimal comma (write 20.1)"},
+      {"1000Hz -38,6\n20 1\n", "line 1: a decimal comma (write -38.6)"},
+      {"20,1,5\n",
+       "line 1: a decimal comma or a phase (write 1.5, or the level as 1.0 before a phase)"},
+      {"20 1\n30,-2,25\n",
+       "line 2: a decimal comma or a phase (write -2.25, or the level as -2.0 before a phase)"},
+  };
+  for (const auto& c : bad) {
+    app::MicCal cal{{1}, {2}};
+    std::string error;
+    EXPECT_FALSE(app::parse_mic_cal(c.text, &cal, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(cal.hz, std::vector<double>{1}) << c.text;
+  }
+
+  // A comma the line's other numbers or blanks show to be a separator.
+  struct Good {
+    const char* text;
+    double db;
+  } good[] = {
+      {"20,1.5\n", 1.5},   {"20,1\n", 1},    {"20, 1.5\n", 1.5}, {"20 , 1 , 5\n", 1},
+      {"20,1.5,0\n", 1.5}, {"20,1,-5\n", 1}, {"20.0,1,5\n", 1},  {"20,1.0,5\n", 1},
+      {"20 1.5,0\n", 1.5}, {"20 1 ,5\n", 1}, {"2e1,1,5\n", 1},   {"20\t,\t1,5.5\n", 1},
+  };
+  for (const auto& c : good) {
+    app::MicCal cal;
+    std::string error;
+    ASSERT_TRUE(app::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
+    EXPECT_EQ(cal.hz, std::vector<double>{20}) << c.text;
+    EXPECT_EQ(cal.db, std::vector<double>{c.db}) << c.text;
+  }
+}
+
 TEST_F(MeasurementText, AMalformedCalibrationFileIsRefusedByItsLine) {
   const Out frd = run(kSmall, Format::Frd, 1, "* cal\n100 1\nabc\n");
   EXPECT_EQ(frd.status, 1);
