@@ -2,6 +2,7 @@
 // after the end, refusals) and the host's sound input (waiting for the sample
 // of a conversion's time, giving up when the device stops).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -181,11 +182,67 @@ class WavFileTest : public ::testing::Test {
     made_.push_back(p);
     return p;
   }
+  // A name of this test's own for a FIFO, a directory or a sparse file.
+  fs::path name(const std::string& name) {
+    const fs::path p = fs::temp_directory_path() / ("sonovia-" + std::to_string(getpid()) + name);
+    made_.push_back(p);
+    return p;
+  }
+  void SetUp() override {
+    // A reader that blocks on a FIFO would hang the run: SIGALRM ends it.
+    alarm(60);
+  }
   void TearDown() override {
+    alarm(0);
     for (const auto& p : made_) fs::remove(p);
   }
   std::vector<fs::path> made_;
 };
+
+// The file is read chunk by chunk and its data block by block: what it
+// gives is what its bytes parse to, past a block's end and with the chunks
+// in any order.
+TEST_F(WavFileTest, AFileGivesWhatItsBytesParseTo) {
+  Bytes long_stereo;
+  for (int i = 0; i < 50000; ++i) {
+    put16(long_stereo, static_cast<unsigned>(i * 3));
+    put16(long_stereo, static_cast<unsigned>(i * 5));
+  }
+  Bytes data_first;
+  put_id(data_first, "RIFF");
+  put32(data_first, 0);
+  put_id(data_first, "WAVE");
+  const Bytes body = wav({1, 1, 8000, 8}, {1, 2, 3});
+  data_first.insert(data_first.end(), body.begin() + 36, body.end());  // the data chunk
+  data_first.push_back(0);                                             // its pad
+  data_first.insert(data_first.end(), body.begin() + 12, body.begin() + 36);
+  Bytes cut = wav({1, 2, 44100, 16}, pcm16({1, 2, 3, 4, 5}));
+  cut.pop_back();
+  const Bytes cases[] = {
+      wav({1, 2, 44100, 16}, long_stereo),
+      wav({1, 1, 22050, 8}, Bytes(70001, 0x90)),
+      data_first,
+      cut,
+      wav({1, 1, 48000, 24}, Bytes(6)),
+      Bytes(5, 'R'),
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    pc::WavSound from_bytes, from_file;
+    const std::string error = pc::parse_wav(cases[i], from_bytes);
+    EXPECT_EQ(pc::load_wav(file("case.wav", cases[i]).string(), from_file), error);
+    EXPECT_EQ(from_file.rate_hz, from_bytes.rate_hz);
+    EXPECT_EQ(from_file.samples, from_bytes.samples);
+  }
+  // Past the first block of frames, each frame mixed as in the first.
+  pc::WavSound s;
+  ASSERT_EQ(pc::load_wav(file("long.wav", cases[0]).string(), s), "");
+  ASSERT_EQ(s.samples.size(), 50000u);
+  for (int i : {0, 16383, 16384, 49999}) {
+    const int left = static_cast<std::int16_t>(i * 3), right = static_cast<std::int16_t>(i * 5);
+    EXPECT_EQ(s.samples[static_cast<std::size_t>(i)], (left + right) / 2) << i;
+  }
+}
 
 TEST_F(WavFileTest, TheMachineReadsTheFileThroughTheDsp) {
   Bytes data;
@@ -207,9 +264,19 @@ TEST_F(WavFileTest, AnUnreadableOrBadFileIsRefusedAtStart) {
     std::string path;
     const char* reason;
   };
+  const fs::path fifo = name("fifo.wav"), dir = name("dir.wav"), huge = name("huge.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directory(dir);
+  // 2 GiB with no data blocks: refused by its size, never read.
+  std::ofstream{huge};
+  fs::resize_file(huge, std::uintmax_t(2) << 30);
   const Case cases[] = {
       {"/nonexistent/x.wav", "No such file"},
       {file("bad.wav", wav({1, 1, 48000, 24}, Bytes(6))).string(), "24-bit samples"},
+      {fifo.string(), "not a regular file"},
+      {dir.string(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {huge.string(), "larger than 1 GiB"},
   };
   for (const Case& c : cases) {
     pc::MachineConfig config;

@@ -1,10 +1,9 @@
 #include "pc/digitizer/wav_reader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "host/readable_file.h"
 
 namespace pc {
 
@@ -56,66 +55,121 @@ std::int16_t pcm_at(const std::uint8_t* p, int bits) {
   return static_cast<std::int16_t>(u16(p));
 }
 
-}  // namespace
+// The bytes of a WAV file, in memory or in a file read as it is parsed.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::uint64_t size() const = 0;
+  // Fills `into` from `at`, which the parser keeps within size(); false when
+  // the bytes cannot be had.
+  virtual bool read(std::uint64_t at, std::span<std::uint8_t> into) = 0;
+};
 
-std::string parse_wav(std::span<const std::uint8_t> bytes, WavSound& out) {
-  if (bytes.size() < 12 || !is_id(bytes.data(), "RIFF") || !is_id(bytes.data() + 8, "WAVE"))
-    return "not a RIFF WAVE file";
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t at, std::span<std::uint8_t> into) override {
+    std::memcpy(into.data(), bytes_.data() + at, into.size());
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+class FileSource final : public Source {
+ public:
+  explicit FileSource(host::ReadableFile& file) : file_(file) {}
+  std::uint64_t size() const override { return file_.size(); }
+  bool read(std::uint64_t at, std::span<std::uint8_t> into) override {
+    return file_.read_at(at, into);
+  }
+
+ private:
+  host::ReadableFile& file_;
+};
+
+constexpr char kUnread[] = "cannot read the file";
+
+// The chunks' headers are read where they stand and other chunks skipped;
+// the data chunk goes block by block straight into the samples, so the file
+// is never in memory beside them.
+std::string parse(Source& source, WavSound& out) {
+  const std::uint64_t size = source.size();
+  std::uint8_t riff[12];
+  if (size < sizeof riff) return "not a RIFF WAVE file";
+  if (!source.read(0, riff)) return kUnread;
+  if (!is_id(riff, "RIFF") || !is_id(riff + 8, "WAVE")) return "not a RIFF WAVE file";
   Format format;
-  bool have_format = false;
-  std::span<const std::uint8_t> data;
-  bool have_data = false;
-  std::size_t at = 12;
-  while (bytes.size() - at >= 8) {
-    const std::uint8_t* header = bytes.data() + at;
+  bool have_format = false, have_data = false;
+  std::uint64_t data_at = 0, data_size = 0;
+  std::uint64_t at = sizeof riff;
+  while (size - at >= 8) {
+    std::uint8_t header[8];
+    if (!source.read(at, header)) return kUnread;
     const std::uint64_t declared = u32(header + 4);
     at += 8;
     // A chunk cut short by the file's end keeps what is there.
-    const std::size_t size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(declared, bytes.size() - at));
-    const std::span<const std::uint8_t> body = bytes.subspan(at, size);
+    const std::uint64_t body = std::min(declared, size - at);
     if (is_id(header, "fmt ") && !have_format) {
-      if (std::string error = check_format(body, format); !error.empty()) return error;
+      // The longest format chunk read is the extensible one's 40 bytes.
+      std::uint8_t fields[40];
+      const std::span<std::uint8_t> got(
+          fields, static_cast<std::size_t>(std::min<std::uint64_t>(body, sizeof fields)));
+      if (!source.read(at, got)) return kUnread;
+      if (std::string error = check_format(got, format); !error.empty()) return error;
       have_format = true;
     } else if (is_id(header, "data") && !have_data) {
-      data = body;
+      data_at = at;
+      data_size = body;
       have_data = true;
     }
     const std::uint64_t padded = declared + (declared & 1);
-    if (padded >= bytes.size() - at) break;
-    at += static_cast<std::size_t>(padded);
+    if (padded >= size - at) break;
+    at += padded;
   }
   if (!have_format) return "no format chunk";
   if (!have_data) return "no data chunk";
 
-  out.rate_hz = static_cast<int>(format.rate);
-  const std::size_t frames = data.size() / format.block_align;
-  out.samples.resize(frames);
+  WavSound sound;
+  sound.rate_hz = static_cast<int>(format.rate);
+  const std::size_t frames = static_cast<std::size_t>(data_size / format.block_align);
+  sound.samples.resize(frames);
   const int bytes_per_sample = format.bits / 8;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const std::uint8_t* frame = data.data() + i * format.block_align;
-    int sum = pcm_at(frame, format.bits);
-    if (format.channels == 2) sum = (sum + pcm_at(frame + bytes_per_sample, format.bits)) / 2;
-    out.samples[i] = static_cast<std::int16_t>(sum);
+  // Whole frames a block: a frame is 1, 2 or 4 bytes.
+  std::uint8_t block[65536];
+  const std::size_t frames_a_block = sizeof block / format.block_align;
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t n = std::min(frames - done, frames_a_block);
+    if (!source.read(data_at + std::uint64_t(done) * format.block_align,
+                     std::span(block, n * format.block_align)))
+      return kUnread;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* frame = block + i * format.block_align;
+      int sum = pcm_at(frame, format.bits);
+      if (format.channels == 2) sum = (sum + pcm_at(frame + bytes_per_sample, format.bits)) / 2;
+      sound.samples[done + i] = static_cast<std::int16_t>(sum);
+    }
+    done += n;
   }
+  out = std::move(sound);
   return {};
 }
 
+}  // namespace
+
+std::string parse_wav(std::span<const std::uint8_t> bytes, WavSound& out) {
+  MemorySource source(bytes);
+  return parse(source, out);
+}
+
 std::string load_wav(const std::string& path, WavSound& out) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::strerror(errno);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    if (bytes.size() + n > kMaxWavBytes) return "larger than 1 GiB";
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  if (std::ferror(file.get())) return "cannot read the file";
-  return parse_wav(bytes, out);
+  host::ReadableFile file(path, kMaxWavBytes);
+  if (!file.ok()) return file.error();
+  FileSource source(file);
+  std::string error = parse(source, out);
+  return error == kUnread ? file.error() : error;
 }
 
 }  // namespace pc

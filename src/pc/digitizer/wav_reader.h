@@ -16,10 +16,13 @@ struct WavSound {
   std::vector<std::int16_t> samples;  // mono, 16-bit full scale
 };
 
+// The largest WAV file taken: some 100 minutes of CD stereo.
 inline constexpr std::size_t kMaxWavBytes = std::size_t(1) << 30;
 
 // Empty on success, else why the bytes are not a usable WAV file.
 std::string parse_wav(std::span<const std::uint8_t> bytes, WavSound& out);
+// As parse_wav, for the file at `path`: a regular file of at most
+// kMaxWavBytes, refused by its size before anything is read.
 std::string load_wav(const std::string& path, WavSound& out);
 
 }  // namespace pc
