@@ -1,6 +1,10 @@
 // The command line: machine options and the program's own arguments.
 #include <gtest/gtest.h>
 
+#include "app/mic_cal.h"
+#include "host/readable_file.h"
+#include "host/script.h"
+#include "pc/digitizer/wav_reader.h"
 #include "pc/machine/command_line.h"
 
 namespace {
@@ -144,6 +148,16 @@ TEST(CommandLine, HelpAndVersion) {
        {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N", "--mic-cal FILE",
         "status 1", "--list-devices", "--output-device NAME", "--input-device NAME"})
     EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
+}
+
+// The help says how large a file each reader takes, as its refusal does.
+TEST(CommandLine, HelpSaysTheLimitsOfTheFilesRead) {
+  const std::string help = pc::usage_text();
+  for (const std::string& listed :
+       {"input script, at most " + host::size_text(host::kMaxScriptBytes),
+        "WAV file of at most " + host::size_text(pc::kMaxWavBytes),
+        "line, at most " + host::size_text(app::kMaxMicCalBytes)})
+    EXPECT_NE(help.find(listed), std::string::npos) << listed;
 }
 
 }  // namespace
