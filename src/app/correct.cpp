@@ -62,7 +62,6 @@ void swcor(Xv_opaque) {
   // of its own (its point holds whatever an earlier sweep left) and takes
   // its neighbour's factor.
   COR[998] = COR[997];
-  fm::SetFreq(1, static_cast<unsigned>(FR));
   fm::SetOct(1, static_cast<unsigned char>(set));
 }
 

@@ -88,6 +88,9 @@ void show_limits(int sync) {
 }
 
 void end_sweep() {
+  // A sweep leaves the chip on the F-number it reached; the readout shows FR,
+  // so the next Enter must sound FR.
+  fm::SetFreq(1, static_cast<unsigned>(FR));
   discolor = 10;
   swda = swua = 0;
   ocgo = 1;

@@ -36,8 +36,8 @@ int sweep_refused();
 void sweepstep(void (*wrapped)());
 // Closes the frequency window and shows the limits in the "start/stop" one.
 void show_limits(int sync);
-// After the tone is keyed off: the readout's colour back, the lock
-// released, the limits' window closed.
+// After the tone is keyed off: the chip back on the generator's F-number FR,
+// the readout's colour back, the lock released, the limits' window closed.
 void end_sweep();
 
 }  // namespace app

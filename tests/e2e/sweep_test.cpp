@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -408,7 +409,9 @@ void check_show(const ShowCase& c) {
   const int last = sweep.sets.back().fnumber;
   const probe::Voice v = probe::voice1(t);
   EXPECT_FALSE(v.keyed) << "keyed off whatever the tone was before";
-  EXPECT_EQ(v.fnumber, last) << "the chip keeps the last F-number swept";
+  // SGshowfr keeps the last F-number swept; SWEEP GO puts the chip back on
+  // the generator's, which its readout shows.
+  EXPECT_EQ(v.fnumber, c.shows_running ? last : 503);
 
   // The running frequency in the frequency window (which opening it
   // retitles "frequency" through its canvas's repaint).
@@ -442,6 +445,48 @@ TEST(Sweep, OnlyTheShowingSweepMovesTheGeneratorsFrequency) {
   for (const ShowCase& c : cases) {
     SCOPED_TRACE(c.name);
     check_show(c);
+  }
+}
+
+// The readout's text for F-number `n` at multiplier 1.
+std::string hz_text(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f",
+                static_cast<double>(static_cast<float>(n / static_cast<double>(1.3113636f))));
+  return text;
+}
+
+// However a sweep ends, Enter then sounds the frequency the readout shows:
+// the F-number on the chip when the tone is keyed on again is the one whose
+// frequency is in the window. After the marks the generator is one step
+// above the stop, F-number 504, which no sweep plays.
+TEST(Sweep, EnterAfterASweepSoundsTheReadoutsFrequency) {
+  const struct {
+    const char* name;
+    const char* go;
+    bool keeps_running;  // the sweep leaves the generator where it got to
+  } cases[] = {
+      {"SWEEP GO", "F4", false},
+      {"SGshowfr", "F5", true},
+      {"graph sweep", "F10", false},
+      {"multi-sweep", "Alt-M", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + kUp500To503 + keys("Up") + key(c.go) + "wait 300\n" + kEnd +
+                           "key Enter\nwait 300\nshot on.png\n",
+                       kTraced);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const probe::PortTrace t = probe::read_trace(run.file("trace.txt"));
+    const probe::Voice v = probe::voice1(t);
+    EXPECT_TRUE(v.keyed);
+    EXPECT_EQ(v.block, 2);
+    if (!c.keeps_running) {
+      EXPECT_EQ(v.fnumber, 504);
+    }
+    const e2e::Reading r = e2e::read_readout(run.shot("on.png"), e2e::kFrequencyReadout, 2);
+    EXPECT_EQ(r.text, hz_text(v.fnumber)) << "the chip plays F-number " << v.fnumber;
+    EXPECT_EQ(r.colour, kOn);
   }
 }
 
