@@ -409,18 +409,14 @@ std::string rate_shown(const pc::ComposedFrame& f) {
 std::string lock_shown(const pc::ComposedFrame& f) {
   return status_at(f, 360, 10);
 }
-// The time base, NaN unless it reads as "%.2f ms/div".
-double ms_per_division(const pc::ComposedFrame& f) {
-  std::string text = status_at(f, 470, 13);
-  text.erase(text.find_last_not_of(' ') + 1);
-  const std::string unit = " ms/div";
-  if (text.size() <= unit.size() || text.substr(text.size() - unit.size()) != unit) return NAN;
-  const std::string number = text.substr(0, text.size() - unit.size());
-  char* end = nullptr;
-  const double ms = std::strtod(number.c_str(), &end);
-  const std::size_t point = number.find('.');
-  if (*end != '\0' || point == std::string::npos || point + 3 != number.size()) return NAN;
-  return ms;
+// Whether anything is drawn on the status line's row right of the lock's
+// text (which ends at x 440) to the canvas's edge.
+bool drawn_after_lock(const pc::ComposedFrame& f) {
+  const int blank = at(f, 300, 300);
+  for (int y = 288; y < 300; ++y)
+    for (int x = 444; x < kWidth; ++x)
+      if (at(f, x, y) != blank) return true;
+  return false;
 }
 
 // The scope reads one key a capture (an extended key takes two reads), and
@@ -480,47 +476,34 @@ TEST(Scope, KeysSetTheDelayTheRateAndTheLock) {
   }
 }
 
-// Each sample takes tb microseconds of busy loop and the conversion's time;
-// a division of the grid is 50 samples. Unlocked, every capture is drawn
-// with its own time base: each shot waits for a capture at the new delay.
-TEST(Scope, TimeBaseFollowsTheDelay) {
+// The status line gives the delay as a count, and no time: the time of a
+// sample is the machine's (the guide gives it). Nothing is drawn past the
+// lock's text, whatever the delay, locked or not.
+TEST(Scope, StatusLineGivesNoTimeBase) {
   const auto then = [](const std::string& list, const std::string& shot) {
     return keys(list, kScopeKeyMs) + "wait 300\nshot " + shot + "\n";
   };
-  e2e::ScriptRun run(kAfterTitle + keys("Alt-O", 200) + then("l", "tb50.png") +
-                     then("+", "tb60.png") + then(repeat("-", 6), "tb0.png") +
-                     then(repeat("+", 20), "tb200.png") + keys("Esc"));
+  e2e::ScriptRun run(kAfterTitle + keys("Alt-O", 200) + "shot start.png\n" +
+                     then("+", "held60.png") + then("l", "tb60.png") +
+                     then(repeat("-", 6), "tb0.png") + then(repeat("+", 20), "tb200.png") +
+                     keys("Esc"));
   ASSERT_EQ(run.result().status, 0) << run.result().err;
-  const double at0 = ms_per_division(run.shot("tb0.png"));
-  ASSERT_FALSE(std::isnan(at0)) << status_at(run.shot("tb0.png"), 470, 13);
-  EXPECT_GE(at0 * 20, 40) << "us a conversion: the reply comes 40 us after the command";
-  EXPECT_LE(at0 * 20, 50);
   const struct {
     const char* shot;
-    int tb;
-  } cases[] = {{"tb50.png", 50}, {"tb60.png", 60}, {"tb200.png", 200}};
+    const char* delay;
+    const char* lock;
+  } cases[] = {
+      {"start.png", "+/- delay:50 ", "L lock:on "}, {"held60.png", "+/- delay:60 ", "L lock:on "},
+      {"tb60.png", "+/- delay:60 ", "L lock:off"},  {"tb0.png", "+/- delay:0  ", "L lock:off"},
+      {"tb200.png", "+/- delay:200", "L lock:off"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);
     const pc::ComposedFrame& f = run.shot(c.shot);
-    std::string delay = "+/- delay:" + std::to_string(c.tb);
-    delay.resize(13, ' ');
-    EXPECT_EQ(delay_shown(f), delay);
-    EXPECT_NEAR(ms_per_division(f) - at0, 50.0 * c.tb / 1000, 0.011);
+    EXPECT_EQ(delay_shown(f), c.delay);
+    EXPECT_EQ(lock_shown(f), c.lock);
+    EXPECT_FALSE(drawn_after_lock(f));
   }
-}
-
-// Locked on a steady input the picture is held, and the status line is
-// drawn over itself after every capture: a new delay must not leave the
-// time base of the capture before the key under the new one.
-TEST(Scope, TimeBaseStaysLegibleWhileThePictureIsHeld) {
-  e2e::ScriptRun run(kAfterTitle + keys("Alt-O", 200) + "shot before.png\n" +
-                     keys("+", kScopeKeyMs) + "wait 500\nshot after.png\n" + keys("Esc"));
-  ASSERT_EQ(run.result().status, 0) << run.result().err;
-  const double before = ms_per_division(run.shot("before.png"));
-  const double after = ms_per_division(run.shot("after.png"));
-  EXPECT_FALSE(std::isnan(after)) << "the time base reads \""
-                                  << status_at(run.shot("after.png"), 470, 13) << "\"";
-  EXPECT_NEAR(after - before, 0.5, 0.011);
 }
 
 // The captures on the port trace: runs of the DSP's direct-input command
@@ -621,7 +604,8 @@ std::vector<double> peaks(const pc::ComposedFrame& f) {
 }
 
 // The tone through the loopback, 437.7 Hz at F-number 577 (218.9 Hz at the
-// multiplier 0.5): one period over the grid's 60 pixels a division.
+// multiplier 0.5), over the time of a sample that the port trace gives: a
+// sample every 1.2 pixels, 25 to a square of the grid.
 TEST(Scope, ShowsTheTonesWaveformOnItsTimeBase) {
   struct Case {
     const char* before;
@@ -634,16 +618,23 @@ TEST(Scope, ShowsTheTonesWaveformOnItsTimeBase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + " / " + c.in_scope);
-    e2e::ScriptRun run(kAfterTitle + keys(c.before, 200) + keys("Alt-O", 200) +
-                       keys(c.in_scope, kScopeKeyMs) + "wait 300\nshot s.png\n" + keys("Esc"));
+    const std::string to_shot = kAfterTitle + keys(c.before, 200) + keys("Alt-O", 200) +
+                                keys(c.in_scope, kScopeKeyMs) + "wait 300\n";
+    e2e::ScriptRun run(to_shot + "shot s.png\n" + keys("Esc"), kTraced);
     ASSERT_EQ(run.result().status, 0) << run.result().err;
     const pc::ComposedFrame& f = run.shot("s.png");
-    const double ms = ms_per_division(f);
-    ASSERT_FALSE(std::isnan(ms)) << status_at(f, 470, 13);
+    // The last whole capture before the shot is the one on the screen.
+    const Capture* shown = nullptr;
+    const std::vector<Capture> all = captures(probe::read_trace(run.file("trace.txt")));
+    for (const Capture& k : all)
+      if (k.last_us < script_ms(to_shot) * 1000 && k.samples == 450) shown = &k;
+    ASSERT_NE(shown, nullptr);
+    const double sample_us =
+        static_cast<double>(shown->last_us - shown->first_us) / (shown->samples - 1);
     const std::vector<double> p = peaks(f);
     ASSERT_GE(p.size(), 5u);
     const double px_per_period = (p.back() - p.front()) / static_cast<double>(p.size() - 1);
-    EXPECT_NEAR(1000.0 / (px_per_period / 60 * ms), c.hz, c.hz * 0.02);
+    EXPECT_NEAR(1e6 / (px_per_period / 1.2 * sample_us), c.hz, c.hz * 0.02);
     // Samples are kept at half scale above 128: the troughs of a swing of
     // about 100 codes lie near y 241, and nothing below y 269 (sample 0).
     int lowest = 0;
