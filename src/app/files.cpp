@@ -1,8 +1,9 @@
 #include "app/files.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
+#include "host/readable_file.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/dir.h"
 #include "pc/dos/replacing_file.h"
@@ -36,6 +38,18 @@ void put16(unsigned char* at, int v) {
 
 int get16(const unsigned char* at) {
   return static_cast<std::int16_t>(at[0] | at[1] << 8);
+}
+
+// The multipliers the generator sets, 0.5 to 32 doubling, as SAVE keeps
+// them: truncated, so 0.5 is 0.
+bool stored_multiplier(int v) {
+  return v == 0 || (v >= 1 && v <= 32 && (v & (v - 1)) == 0);
+}
+
+// A sweep limit is an F-number the generator reached: the tone's keys, the
+// cursor readout and the reference sweep keep it within the chip's range.
+bool f_number(int v) {
+  return v >= 0 && v <= kMaxFNumber;
 }
 
 }  // namespace
@@ -91,6 +105,10 @@ int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement
     wrong = "sweep count out of range";
   else if (get16(bytes + 4) < 0 || get16(bytes + 4) > kPoints)
     wrong = "point count out of range";
+  else if (!stored_multiplier(get16(bytes + 6)))
+    wrong = "no multiplier of the generator";
+  else if (!f_number(get16(bytes + 8)) || !f_number(get16(bytes + 10)))
+    wrong = "sweep limit out of range";
   if (wrong != nullptr) {
     if (why != nullptr) *why = wrong;
     return 0;
@@ -108,20 +126,13 @@ int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement
 }
 
 bool read_measurement(const std::string& path, Measurement* m, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  // One byte more than a file holds, so a longer file is told from one of
-  // the right size.
+  // Any size is told from the right one by the first bytes: a larger file
+  // is read no further than one byte past a measurement's.
+  host::ReadableFile file(path, std::numeric_limits<std::uint64_t>::max());
   auto image = std::make_unique<unsigned char[]>(kFileBytes + 1);
-  const std::size_t got = std::fread(image.get(), 1, kFileBytes + 1, f);
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    if (error) *error = path + ": " + std::strerror(read_errno);
+  const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kFileBytes + 1));
+  if (!file.read_at(0, {image.get(), got})) {
+    if (error) *error = path + ": " + file.error();
     return false;
   }
   const char* why = "";

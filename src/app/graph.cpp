@@ -1,5 +1,6 @@
 #include "app/graph.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/display.h"
@@ -143,7 +144,11 @@ void CURm(Xv_opaque) {
       pc::setcolor(kMark);
       pc::line(x, y, x, y - 4);
     }
-    const float f = static_cast<float>(swstart) + static_cast<float>(x - 30) / g;
+    // A trace of an earlier sweep's points read against new limits can
+    // reach past the chip's F-numbers; the generator stops at its ends, so
+    // that no sweep limit marked from here lies beyond them.
+    const float f = std::clamp(static_cast<float>(swstart) + static_cast<float>(x - 30) / g, 0.0f,
+                               static_cast<float>(kMaxFNumber));
     FR = static_cast<int>(f);
     fm::SetFreq(1, static_cast<unsigned>(FR));
     xv_set(frame3, "frequency");

@@ -25,6 +25,9 @@ extern const char* titel;   // main frame's label and the title screen's first l
 extern char swetekst[12];   // label of the sweep-graph window
 extern char graftitel[64];  // title of the graph window: room for any title given
 
+// The chip's F-numbers are 10 bits: FR and the sweep limits stay within them.
+inline constexpr int kMaxFNumber = 1023;
+
 void main(int argc, char** argv);
 void init_sound();
 void stop();

@@ -134,7 +134,7 @@ TEST_F(MeasurementText, FrequenciesAreTheGraphs) {
     float oc;
   } cases[] = {
       {300, 700, 1, 1.0f}, {700, 300, 1, 1.0f},   {120, 980, 0, 0.5f},
-      {980, 120, 0, 0.5f}, {40, 1039, 32, 32.0f}, {1039, 40, 32, 32.0f},
+      {980, 120, 0, 0.5f}, {24, 1023, 32, 32.0f}, {1023, 24, 32, 32.0f},
   };
   const float saved = app::oc;
   for (const auto& c : cases) {
@@ -225,6 +225,10 @@ TEST_F(MeasurementText, FilesLoadWouldRefuse) {
       {"-1 sweeps", Snv{-1, 3, 1, 200, 100, {}}.bytes(), "sweep count"},
       {"1001 points", Snv{1, 1001, 1, 200, 100, {}}.bytes(), "point count"},
       {"-1 points", Snv{1, -1, 1, 200, 100, {}}.bytes(), "point count"},
+      {"multiplier 3", Snv{1, 3, 3, 200, 100, {}}.bytes(), "no multiplier"},
+      {"multiplier -32768", Snv{1, 3, -32768, 200, 100, {}}.bytes(), "no multiplier"},
+      {"stop 1024", Snv{1, 3, 1, 1024, 100, {}}.bytes(), "sweep limit"},
+      {"limits -32768 to 32767", Snv{1, 3, 1, 32767, -32768, {}}.bytes(), "sweep limit"},
   };
   for (const auto& c : cases) {
     app::ExportRequest r;

@@ -1,6 +1,7 @@
 // Measurement files in this process: the byte layout SAVE writes for any
 // state of the graph store, what LOAD takes back, and the files LOAD must
 // refuse without touching a variable. Run in a directory of their own.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -157,11 +158,11 @@ TEST_F(Files, LoadBringsBackTheSavedGraphOnly) {
 }
 
 // The counts at their ends are files the program writes; a sweep start and
-// stop take any value.
+// stop take any F-number of the chip.
 TEST_F(Files, LoadTakesTheCountsUpToTheirLimits) {
   const struct {
     int grt, tel, swstart, swstop;
-  } cases[] = {{0, 0, 0, 0}, {7, 1000, 1023, 1}, {0, 1000, -5, 32767}, {7, 0, 577, -32768}};
+  } cases[] = {{0, 0, 0, 0}, {7, 1000, 1023, 1}, {0, 1000, 0, 1023}, {7, 0, 577, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.grt) + " columns, " + std::to_string(c.tel) + " points");
     Bytes b(7012, 3);
@@ -223,6 +224,16 @@ TEST_F(Files, LoadRefusesFilesItCouldNotHaveWritten) {
       {"tel 1001", with(4, 1001)},
       {"tel -1", with(4, -1)},
       {"tel -32768", with(4, -32768)},
+      {"multiplier 3", with(6, 3)},
+      {"multiplier 33", with(6, 33)},
+      {"multiplier 64", with(6, 64)},
+      {"multiplier -1", with(6, -1)},
+      {"multiplier -32768", with(6, -32768)},
+      {"swstop -1", with(8, -1)},
+      {"swstop 1024", with(8, 1024)},
+      {"swstop -32768", with(8, -32768)},
+      {"swstart -1", with(10, -1)},
+      {"swstart 32767", with(10, 32767)},
   };
   app::grt = 2;
   app::tel = 14;
@@ -242,16 +253,46 @@ TEST_F(Files, LoadRefusesFilesItCouldNotHaveWritten) {
   }
 }
 
-// Nothing to read at the name: no file, or a directory, which opens for
-// reading on Linux.
+// Every multiplier the generator sets and every limit it can mark (the
+// tone's keys reach F-number 0 and 1001, the reference sweep 1 to 999, the
+// cursor readout up to 1023) is saved as a file that loads again.
+TEST_F(Files, EveryStateTheGeneratorReachesLoadsAgain) {
+  const float multipliers[] = {0.5f, 1, 2, 4, 8, 16, 32};
+  const int limits[] = {0, 1, 577, 999, 1000, 1001, 1023};
+  for (const float oc : multipliers)
+    for (const int start : limits)
+      for (const int stop : {0, 1023, start}) {
+        SCOPED_TRACE(std::to_string(oc) + " " + std::to_string(start) + " " + std::to_string(stop));
+        app::oc = oc;
+        app::swstart = start;
+        app::swstop = stop;
+        ASSERT_EQ(save("all"), 1);
+        app::oc = 1.0f;
+        app::swstart = app::swstop = 577;
+        ASSERT_EQ(load("all.snv"), 1);
+        EXPECT_EQ(app::oc, oc);
+        EXPECT_EQ(app::swstart, start);
+        EXPECT_EQ(app::swstop, stop);
+      }
+  EXPECT_EQ(pane_text(app::tty3), "");
+}
+
+// Nothing to read at the name: no file, a directory, which opens for
+// reading on Linux, or a FIFO or a device the name was swapped for after
+// the picker listed it, which must not block the program.
 TEST_F(Files, LoadRefusesWhatIsNoFile) {
   fs::create_directory("dir.snv");
+  ASSERT_EQ(mkfifo("fifo.snv", 0644), 0);
+  fs::create_symlink("/dev/zero", "zero.snv");
   fill_store();
   const Graph before = Graph::now();
-  EXPECT_EQ(load("none.snv"), 0);
-  EXPECT_EQ(load("dir.snv"), 0);
+  // A LOAD that blocks on the FIFO would hang the run: SIGALRM ends it.
+  alarm(60);
+  for (const char* name : {"none.snv", "dir.snv", "fifo.snv", "zero.snv"})
+    EXPECT_EQ(load(name), 0) << name;
+  alarm(0);
   EXPECT_TRUE(Graph::now() == before);
-  EXPECT_EQ(pane_text(app::tty3), kNotice + kNotice);
+  EXPECT_EQ(pane_text(app::tty3), kNotice + kNotice + kNotice + kNotice);
 }
 
 // The picker's names: the first twenty in name order, whatever the order

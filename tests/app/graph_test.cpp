@@ -72,6 +72,39 @@ TEST_F(GraphRepaint, DrawsTracesOnlyForACountOfPointsTheStoreHolds) {
     EXPECT_EQ(machine().screen().pixel(kLeft + 301, kTop + 65 + 24 * c), 9 + c) << "column " << c;
 }
 
+// A click on the trace sets the generator's F-number from where it falls
+// between the limits: a trace of an earlier sweep's 999 points read against
+// new limits reaches far past them, and the F-number stops at the chip's
+// ends, so that SWEEP start or stop marked from it is a limit a file can
+// hold.
+TEST_F(GraphRepaint, ACursorClickSetsAnFNumberOfTheChipOnly) {
+  const struct {
+    int swstart, swstop, x, fr;
+  } cases[] = {
+      {100, 1000, 300, 599},  // 100 + 270 x 999 / 540
+      {1000, 1010, 560, 1023},
+      {20, 10, 560, 0},
+  };
+  app::tel = 999;
+  app::grt = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.swstart) + " to " + std::to_string(c.swstop));
+    app::swstart = c.swstart;
+    app::swstop = c.swstop;
+    toolkit::open_window(app::frame8);
+    toolkit::direct_output();
+    app::graf();
+    // Column 0's trace: level 230 at canvas y 65.
+    ASSERT_EQ(pc::getpixel(c.x, 65), 9);
+    toolkit::ie_locx = c.x;
+    toolkit::ie_locy = 65;
+    toolkit::ie_code = 256;
+    app::CUg = 1;
+    app::CURm();
+    EXPECT_EQ(app::FR, c.fr);
+  }
+}
+
 constexpr int kSegmentMs = 600;
 // The ADC codes the input holds, one segment each.
 constexpr int kCodes[] = {0, 1, 127, 128, 201, 254, 255};
