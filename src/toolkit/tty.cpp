@@ -9,6 +9,12 @@ namespace toolkit {
 
 namespace {
 
+// The stroked font's box starts at the top of its capitals, and its
+// parentheses and slashes rise a pixel higher: a line's glyphs go two
+// pixels below the line's top, so the first line stands clear of the text
+// area's outline.
+constexpr int kGlyphTop = 2;
+
 void thumb(Xv_opaque pane) {
   stty& t = pane->v.stty;
   const int H = pane->dy - 20;
@@ -113,7 +119,7 @@ void ttysw_output(Xv_opaque pane, const char* text) {
         t.xc = 3;
       } else {
         const char glyph[2] = {ch, '\0'};
-        pc::moveto(pane->x + t.xc, pane->y + t.yc);
+        pc::moveto(pane->x + t.xc, pane->y + t.yc + kGlyphTop);
         pc::outtext(glyph);
         t.xc = pc::getx() - pane->x;
       }

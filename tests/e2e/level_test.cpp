@@ -6,10 +6,13 @@
 #include "e2e/readout.h"
 #include "e2e/script_keys.h"
 #include "e2e/shots.h"
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
 #include "port_trace.h"
 
 namespace {
 
+using e2e::click;
 using e2e::kAfterTitle;
 using e2e::keys;
 using e2e::repeat;
@@ -102,6 +105,54 @@ TEST(Help, TextComesWithTheF1ThatOpensTheWindow) {
                                return e2e::pixel(kHelp.contains(x, y) ? expected : help, x, y);
                              }),
             "");
+}
+
+// The first line of a text pane stands clear of the pane's outline, a blank
+// row between them, and shows whole: its pixels against the same text
+// written by the graphics library on a white ground, from 3 pixels right of
+// the outline's corner and 2 below it.
+TEST(TextPane, FirstLineStandsClearOfTheOutline) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int x, y;  // the pane's corner on the screen
+    const char* text;
+  } cases[] = {
+      {"help", keys("F1", 200), 300 + 5 + 12, 20 + 22, "F1 help"},
+      {"error notice",
+       keys("F9", 300) + click(11, 28 + 140) + click(25, 22 + 120 + 20 + 3) +
+           "type a.b\nkey Enter\nwait 300\n",
+       100 + 5, 100 + 22, " illegal filename!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + c.script + "shot pane.png\n");
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const pc::ComposedFrame& f = run.shot("pane.png");
+    for (int x = c.x; x <= c.x + 150; ++x) {
+      ASSERT_EQ(e2e::pixel(f, x, c.y), e2e::kBlack) << "outline at " << x;
+      if (x > c.x) {
+        ASSERT_EQ(e2e::pixel(f, x, c.y + 1), e2e::kWhite) << "clear row at " << x;
+      }
+    }
+    pc::Machine machine;
+    pc::CurrentMachine current(machine);
+    int driver = pc::DETECT, mode = 0;
+    pc::initgraph(&driver, &mode, nullptr);
+    pc::setfillstyle(pc::SOLID_FILL, e2e::kWhite);
+    pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
+    pc::setcolor(e2e::kBlack);
+    pc::settextstyle(pc::SMALL_FONT, pc::HORIZ_DIR, 4);
+    pc::outtextxy(c.x + 3, c.y + 2, c.text);
+    // Down to the row above the second line's capitals.
+    const e2e::Rect line{c.x + 1, c.y + 1, 150, 8};
+    EXPECT_EQ(e2e::differences(f,
+                               [&](int x, int y) {
+                                 return line.contains(x, y) ? machine.screen().pixel(x, y)
+                                                            : e2e::pixel(f, x, y);
+                               }),
+              "");
+  }
 }
 
 }  // namespace

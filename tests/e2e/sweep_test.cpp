@@ -517,10 +517,10 @@ TEST(Sweep, MarkingALimitFlashesTheReadoutInTheLimitsColour) {
   }
 }
 
-// The notice window: frame2 at (300, 300), its pane's text from (3, 0) of
+// The notice window: frame2 at (300, 300), its pane's text from (3, 2) of
 // the client area, black on white in the small stroked font.
 constexpr e2e::Rect kNotice{300, 300, 200, 99};
-constexpr int kNoticeTextX = 300 + 5 + 3, kNoticeTextY = 300 + 22;
+constexpr int kNoticeTextX = 300 + 5 + 3, kNoticeTextY = 300 + 22 + 2;
 
 // Empty when the notice's first line shows `text`: its pixels against the
 // same text written by the graphics library on a white ground.
@@ -535,7 +535,7 @@ std::string notice_line(const pc::ComposedFrame& f, const std::string& text) {
   pc::settextstyle(pc::SMALL_FONT, pc::HORIZ_DIR, 4);
   pc::outtextxy(kNoticeTextX, kNoticeTextY, text.c_str());
   // Inside the pane's outline, down to where a second line would start.
-  const e2e::Rect line{kNotice.x + 6, kNotice.y + 23, 175, 6};
+  const e2e::Rect line{kNotice.x + 6, kNotice.y + 23, 175, 8};
   return e2e::differences(f, [&](int x, int y) {
     return line.contains(x, y) ? machine.screen().pixel(x, y) : e2e::pixel(f, x, y);
   });
