@@ -15,6 +15,16 @@ namespace host {
 // Line out at the chip's rate, mono 16-bit.
 inline constexpr int kSampleRate = 49716;
 
+// Where a sound output that renders on its own thread takes its samples.
+class SoundSource {
+ public:
+  virtual ~SoundSource() = default;
+  // Called on the output's thread: moves up to `room` of the samples due by
+  // now into `out` and returns how many; `*quiet` says whether the line out
+  // is silent now, so that running dry is no underrun.
+  virtual std::size_t pull(std::int16_t* out, std::size_t room, bool* quiet) = 0;
+};
+
 class SoundOutput {
  public:
   virtual ~SoundOutput() = default;
@@ -23,6 +33,10 @@ class SoundOutput {
   // sound would need: what it plays while it has nothing is silence too.
   virtual void push_silence(std::size_t count) = 0;
   virtual std::uint64_t underruns() const = 0;
+  // From now on the output takes its samples from `source` on its own
+  // thread instead of from push(); null gives push() back, once the output
+  // has taken what the source still holds. False for an output that cannot.
+  virtual bool set_source(SoundSource* source) { return source == nullptr; }
 };
 
 class SoundInput {

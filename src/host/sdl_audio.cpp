@@ -70,6 +70,7 @@ class SdlAudio final : public SoundOutput {
   }
   void push_silence(std::size_t count) override;
   std::uint64_t underruns() const override { return underruns_.load(); }
+  bool set_source(SoundSource* source) override;
 
   SoundOutputStats stats() const {
     return {underruns_.load(), dropped_.load(), skipped_.load(),
@@ -81,8 +82,13 @@ class SdlAudio final : public SoundOutput {
     static_cast<SdlAudio*>(self)->fill(out, bytes);
   }
   void fill(Uint8* out, int bytes);
+  // Moves what the source has due into the ring (the callback's thread, or
+  // any thread with the device locked).
+  void take_from_source();
 
   SampleRing ring_{kRingSamples};
+  // Set and cleared with the device locked: the callback sees it steady.
+  SoundSource* source_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec obtained_{};
   bool subsystem_ = false;
@@ -146,7 +152,28 @@ void SdlAudio::push_silence(std::size_t count) {
   quiet_.store(true, std::memory_order_relaxed);
 }
 
+bool SdlAudio::set_source(SoundSource* source) {
+  SDL_LockAudioDevice(device_);
+  if (!source && source_) take_from_source();
+  source_ = source;
+  SDL_UnlockAudioDevice(device_);
+  return true;
+}
+
+void SdlAudio::take_from_source() {
+  std::int16_t block[256];
+  bool quiet = false;
+  for (;;) {
+    const std::size_t room = std::min(ring_.capacity() - ring_.size(), std::size(block));
+    const std::size_t n = source_->pull(block, room, &quiet);
+    ring_.push(block, n);
+    if (n < room || room == 0) break;
+  }
+  quiet_.store(quiet, std::memory_order_relaxed);
+}
+
 void SdlAudio::fill(Uint8* out, int bytes) {
+  if (source_) take_from_source();
   const int channels = obtained_.channels;
   const std::size_t frames =
       std::min(static_cast<std::size_t>(bytes) / (sizeof(std::int16_t) * channels), mono_.size());

@@ -22,6 +22,9 @@ class Clock {
   // Lets device time pass until `t` with nothing to do.
   virtual void wait_until(Nanos t) = 0;
   virtual bool real_time() const = 0;
+  // The wall clock's time since start, which any thread may read; device
+  // time is never behind it. A virtual clock has none and gives its time.
+  virtual Nanos wall() const = 0;
 };
 
 class VirtualClock final : public Clock {
@@ -32,6 +35,7 @@ class VirtualClock final : public Clock {
     if (t > now_) now_ = t;
   }
   bool real_time() const override { return false; }
+  Nanos wall() const override { return now_; }
 
  private:
   Nanos now_ = 0;
@@ -48,9 +52,9 @@ class RealClock final : public Clock {
   void spend(Nanos d) override;
   void wait_until(Nanos t) override;
   bool real_time() const override { return true; }
+  Nanos wall() const override;
 
  private:
-  Nanos wall() const;
   void sleep_until_wall(Nanos t);
 
   std::chrono::steady_clock::time_point origin_;
