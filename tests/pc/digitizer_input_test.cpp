@@ -259,6 +259,35 @@ TEST_F(WavFileTest, TheMachineReadsTheFileThroughTheDsp) {
   }
 }
 
+// This process's resident memory in KiB: now (VmRSS) or at its peak
+// (VmHWM); -1 when the system does not say.
+long memory_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// The data chunk goes straight into the samples: a file of 64 MiB of 16-bit
+// mono sound takes its 64 MiB of samples, not the file's bytes beside them.
+TEST_F(WavFileTest, AFileIsNotHeldInMemoryBesideItsSamples) {
+  constexpr std::uint32_t kBytes = 64 << 20;
+  Bytes header = wav({1, 1, 48000, 16}, {});
+  header.resize(40);
+  put32(header, kBytes - 44);
+  const fs::path big = file("big.wav", header);
+  fs::resize_file(big, kBytes);
+  // Writing 5 there starts the peak afresh at the present figure.
+  if (!(std::ofstream("/proc/self/clear_refs") << "5") || memory_kib("VmHWM") < 0)
+    GTEST_SKIP() << "no peak memory figure to reset in /proc/self";
+  const long before = memory_kib("VmRSS");
+  pc::WavSound sound;
+  ASSERT_EQ(pc::load_wav(big.string(), sound), "");
+  const long peak = memory_kib("VmHWM");
+  ASSERT_EQ(sound.samples.size(), (kBytes - 44) / 2);
+  EXPECT_LT(peak - before, 96 << 10) << "KiB more at the peak, for 64 MiB of samples";
+}
+
 TEST_F(WavFileTest, AnUnreadableOrBadFileIsRefusedAtStart) {
   struct Case {
     std::string path;
