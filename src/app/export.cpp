@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/sonovia.h"
+#include "app/sweep_db.h"
 #include "app/tone.h"
 #include "host/readable_file.h"
 
@@ -22,11 +23,7 @@ void put_fixed(std::string& out, double v) {
   out += std::strcmp(text, "-0.00") == 0 ? "0.00" : text;
 }
 
-double corrected_db(const Measurement& m, int point, int level, const MicCal* cal) {
-  const double db = level_db(level);
-  if (cal == nullptr) return db;
-  return db - mic_cal_db(*cal, static_cast<double>(point_hertz(m, point)));
-}
+}  // namespace
 
 bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
   std::string text;
@@ -41,8 +38,6 @@ bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
   return true;
 }
 
-}  // namespace
-
 int columns_in_use(const Measurement& m) {
   return m.columns == 0 ? 1 : m.columns;
 }
@@ -56,7 +51,8 @@ double level_db(int level) {
   return 20.0 * std::log10(static_cast<double>(level - kZero) / 127.0);
 }
 
-std::string csv_text(const Measurement& m, const MicCal* cal) {
+std::string csv_text(const Measurement& m, const MicCal* cal, int smoothing) {
+  const SweepDb db = sweep_db(m, cal, smoothing);
   const int columns = columns_in_use(m);
   std::string out = "frequency_hz";
   for (int c = 1; c <= columns; ++c) {
@@ -69,21 +65,22 @@ std::string csv_text(const Measurement& m, const MicCal* cal) {
     for (int c = 0; c < columns; ++c) {
       const int level = m.levels[i][c];
       out += "," + std::to_string(level) + ",";
-      if (level > kZero) put_fixed(out, corrected_db(m, i, level, cal));
+      if (level > kZero) put_fixed(out, db.db[c][i]);
     }
     out += '\n';
   }
   return out;
 }
 
-std::string frd_text(const Measurement& m, int column, const MicCal* cal) {
+std::string frd_text(const Measurement& m, int column, const MicCal* cal, int smoothing) {
+  const SweepDb db = sweep_db(m, cal, smoothing);
   std::string out;
   for (int i = 0; i < m.points; ++i) {
     const int level = m.levels[i][column];
     if (level <= kZero) continue;
     put_fixed(out, point_hertz(m, i));
     out += ' ';
-    put_fixed(out, corrected_db(m, i, level, cal));
+    put_fixed(out, db.db[column][i]);
     out += " 0\n";
   }
   return out;
@@ -102,8 +99,9 @@ int run_export(const ExportRequest& request, std::string* text, std::string* err
   const bool calibrated = !request.mic_cal.empty();
   if (calibrated && !read_mic_cal(request.mic_cal, &cal, error)) return 1;
   const MicCal* applied = calibrated ? &cal : nullptr;
-  *text = request.format == ExportRequest::Format::Csv ? csv_text(*m, applied)
-                                                       : frd_text(*m, request.sweep - 1, applied);
+  *text = request.format == ExportRequest::Format::Csv
+              ? csv_text(*m, applied, request.smoothing)
+              : frd_text(*m, request.sweep - 1, applied, request.smoothing);
   return 0;
 }
 

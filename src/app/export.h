@@ -24,12 +24,14 @@ double level_db(int level);
 
 // A header row "frequency_hz,sweep1,sweep1_db,...", then one row a point: the
 // frequency, and for each sweep its level and dB (empty where the level is
-// 128 or below), less the microphone's response when `cal` is given.
-std::string csv_text(const Measurement& m, const MicCal* cal);
+// 128 or below), less the microphone's response when `cal` is given, and
+// smoothed over 1/`smoothing` octave unless that is 0.
+std::string csv_text(const Measurement& m, const MicCal* cal, int smoothing = 0);
 
 // One line a point of column `column` with a signal: frequency, dB (less the
-// microphone's response when `cal` is given) and phase 0.
-std::string frd_text(const Measurement& m, int column, const MicCal* cal);
+// microphone's response when `cal` is given, smoothed as in csv_text) and
+// phase 0.
+std::string frd_text(const Measurement& m, int column, const MicCal* cal, int smoothing = 0);
 
 struct ExportRequest {
   enum class Format { Csv, Frd };
@@ -37,7 +39,12 @@ struct ExportRequest {
   std::string file;     // the measurement file
   int sweep = 1;        // FRD: the stored sweep, from 1
   std::string mic_cal;  // the calibration file; empty for none
+  int smoothing = 0;    // the dB smoothed over 1/N octave; 0 for none
 };
+
+// Reads and parses the calibration file at `path`; false with *error naming
+// the file and what is wrong with it.
+bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error);
 
 // Reads the files and makes the text: 0 with *text, or 1 with *error, a
 // line (without its newline) that names the file and what is wrong with it.
