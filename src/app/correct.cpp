@@ -53,10 +53,13 @@ void swcor(Xv_opaque) {
   // highest multiplier) takes its last point.
   const int n =
       std::clamp(static_cast<int>(ijkfreq / 32.0 * static_cast<double>(om)), 0, kPoints - 1);
-  const float r = gray[n][column];
+  // The factors are ratios of the signals above the zero, which the
+  // measurements scale. A point with no signal counts as a signal of 1; a
+  // reference with none gives factors of 0.
+  const int r = std::max(gray[n][column] - kZeroLevel, 0);
   for (int i = 1; i <= 997; ++i) {
-    const int v = gray[i][column] == 0 ? 1 : gray[i][column];
-    COR[i] = r / static_cast<float>(v);
+    const int v = std::max(gray[i][column] - kZeroLevel, 1);
+    COR[i] = static_cast<float>(r) / static_cast<float>(v);
   }
   // The sweep's 998 levels fill points 0 to 997: position 998 has no level
   // of its own (its point holds whatever an earlier sweep left) and takes

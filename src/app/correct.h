@@ -1,5 +1,6 @@
 // Reference correction: a sweep through the chain gives a factor per point,
-// by which later measurements are multiplied.
+// by which later measurements' signals (their levels above the zero) are
+// multiplied.
 #pragma once
 
 #include "toolkit/wintk.h"

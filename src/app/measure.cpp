@@ -1,5 +1,6 @@
 #include "app/measure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,15 @@ void new_pass() {
   start_trace(9);
 }
 
+// The factor scales the signal above the zero, so that it holds at any
+// level; a level with no signal stays. A level is one byte: a corrected
+// level past full scale is full scale.
+int corrected(int level, float factor) {
+  if (level <= kZeroLevel) return level;
+  const int signal = static_cast<int>(static_cast<float>(level - kZeroLevel) * factor);
+  return std::min(kZeroLevel + signal, 255);
+}
+
 void finish() {
   ir = 1;
   fm::KeyOff(1);
@@ -83,9 +93,7 @@ int testsb(int fri) {
   if (COr == 1) {
     // Frequencies past the table's last position take its last factor.
     while (ir < kCorrectionPoints - 1 && ir / static_cast<double>(om) * 32.0 < F) ++ir;
-    level = static_cast<int>(level * COR[ir]);
-    // A level is one byte: a corrected level past full scale is full scale.
-    if (level > 255) level = 255;
+    level = corrected(level, COR[ir]);
   }
   gra[is] = level;
   int sum = 0;

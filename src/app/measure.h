@@ -8,6 +8,10 @@ namespace app {
 
 using toolkit::Xv_opaque;
 
+// The level of silence, the zero of the unsigned samples: a level's signal
+// is what it has above this.
+inline constexpr int kZeroLevel = 128;
+
 extern int gra[10];  // the last ten levels, for the spike filter
 extern int is;       // next place in gra
 extern float XS;     // x of the current point in the live trace

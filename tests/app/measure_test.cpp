@@ -406,7 +406,8 @@ TEST_F(ReferenceSweep, CorrectionBeforeAnyReferenceSweepChangesNothing) {
   EXPECT_EQ(app::setting5->v.ssetting.sel_setting, 1);
 }
 
-TEST_F(ReferenceSweep, FactorsAreTheReferenceLevelOverEachPointsLevel) {
+// The factors are ratios of the signals, the levels above the zero of 128.
+TEST_F(ReferenceSweep, FactorsAreTheReferenceSignalOverEachPointsSignal) {
   app::swcor();
   ASSERT_EQ(point(20), kBefore) << "500 Hz: point 20, F-number 21 at block 7";
   int before = 0, after = 0;
@@ -416,9 +417,9 @@ TEST_F(ReferenceSweep, FactorsAreTheReferenceLevelOverEachPointsLevel) {
       EXPECT_EQ(app::COR[i], 1.0f) << i;
     } else if (point(i) == kAfter) {
       ++after;
-      EXPECT_EQ(app::COR[i], 1.25f) << "200 / 160 at " << i;
+      EXPECT_EQ(app::COR[i], 2.25f) << "200 - 128 over 160 - 128 at " << i;
     } else {
-      EXPECT_FLOAT_EQ(app::COR[i] * static_cast<float>(point(i)), kBefore) << i;
+      EXPECT_FLOAT_EQ(app::COR[i] * static_cast<float>(point(i) - 128), kBefore - 128) << i;
     }
   }
   EXPECT_GT(before, 100);
@@ -431,7 +432,7 @@ TEST_F(ReferenceSweep, FactorsAreTheReferenceLevelOverEachPointsLevel) {
 }
 
 // An input that falls silent below the zero level after 4 s: the points
-// measured at 0 are divided as if they held 1.
+// measured at 0, with no signal, are divided as if their signal were 1.
 class SilencedReference : public WavShell {
  protected:
   SilencedReference() : WavShell(path()) {}
@@ -448,7 +449,7 @@ TEST_F(SilencedReference, AStoredZeroCountsAsOne) {
   for (int i = 1; i <= 997; ++i) {
     if (app::gray[i][0] != 0) continue;
     ++zeros;
-    EXPECT_EQ(app::COR[i], static_cast<float>(kBefore)) << i;
+    EXPECT_EQ(app::COR[i], static_cast<float>(kBefore - 128)) << i;
   }
   EXPECT_GT(zeros, 100);
 }
@@ -481,12 +482,12 @@ TEST_F(ReferenceSweep, SweepLeavesLimitsCorrectionOffAndTheGeneratorAsItWas) {
 TEST_F(ReferenceSweep, DownwardSweepUsesTheFactorOfItsFirstPoint) {
   app::swcor();
   ASSERT_EQ(app::COR[100], 1.0f);
-  ASSERT_EQ(app::COR[900], 1.25f);
+  ASSERT_EQ(app::COR[900], 2.25f);
   multiplier(7);
   correction(true);
   pass32(100, 900);
   EXPECT_EQ(point(0), kAfter);
-  EXPECT_EQ(point(800), kBefore) << "160 x 1.25";
+  EXPECT_EQ(point(800), kBefore) << "128 + 32 x 2.25";
   pass32(900, 100);
   for (int p = 0; p <= 800; ++p) ASSERT_EQ(point(p), kBefore) << "point " << p;
 }
@@ -514,7 +515,7 @@ TEST_F(ReferenceSweep, LaterPassesOfAMultiSweepKeepTheFactorOfTheFirstPassEnd) {
   EXPECT_EQ(point(0), kAfter) << "a new sweep starts at position 1 again";
 }
 
-// A byte holds the level: 250 x 1.25 is stored as full scale.
+// A byte holds the level: 128 + 122 x 2.25 is stored as full scale.
 TEST_F(ReferenceSweep, CorrectedLevelPastFullScaleIsStoredAsFullScale) {
   app::swcor();
   multiplier(7);
@@ -541,11 +542,11 @@ TEST_F(ReferenceSweep, FrequencyPastTheTableTakesItsLastFactor) {
 // point 1016) takes point 999, which the reference sweep does not measure:
 // here a level a measurement file left there.
 TEST_F(ReferenceSweep, ReferenceFrequencyPastTheStoreTakesItsLastPoint) {
-  app::gray[999][0] = 100;
+  app::gray[999][0] = 128 + 100;
   app::ijkfreq = 24800.0f;
   app::swcor();
   for (int i = 1; i <= 997; ++i)
-    ASSERT_FLOAT_EQ(app::COR[i] * static_cast<float>(point(i)), 100.0f) << i;
+    ASSERT_FLOAT_EQ(app::COR[i] * static_cast<float>(point(i) - 128), 100.0f) << i;
 }
 
 // Seven multi-sweeps leave grt at 7, past the store's columns 0 to 6: the
@@ -572,17 +573,18 @@ TEST_F(ReferenceSweep, AfterSevenMultiSweepsTheReferenceUsesColumnZero) {
     EXPECT_EQ(app::gray[0][c], kBefore) << "column " << c << " keeps its sweep";
     EXPECT_EQ(app::gray[500][c], 7) << "column " << c;
   }
-  EXPECT_EQ(app::COR[600], 1.25f);
+  EXPECT_EQ(app::COR[600], 2.25f);
 }
 
-// Through a flat chain every factor is near 1 where 50 direct samples still
-// catch the crest of the tone (up to about 16 kHz).
+// Through a flat chain every factor is near 1, within a level or four of the
+// signal of 100, where 50 direct samples still catch the crest of the tone
+// (up to about 16 kHz); above it within some 40 levels.
 class FlatReferenceSweep : public test::Shell {};
 
 TEST_F(FlatReferenceSweep, FactorsOfAFlatChainAreNearOne) {
   app::swcor();
-  for (int i = 1; i <= 650; ++i) ASSERT_NEAR(app::COR[i], 1.0f, 0.02f) << i;
-  for (int i = 651; i <= 997; ++i) ASSERT_NEAR(app::COR[i], 1.0f, 0.2f) << i;
+  for (int i = 1; i <= 650; ++i) ASSERT_NEAR(app::COR[i], 1.0f, 0.05f) << i;
+  for (int i = 651; i <= 997; ++i) ASSERT_NEAR(app::COR[i], 1.0f, 0.65f) << i;
 }
 
 // The reference point of 500 Hz is point 20: under a highpass the levels

@@ -5,6 +5,10 @@
 // where a key ended it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ using e2e::kAfterTitle;
 using e2e::keys;
 using e2e::mark;
 using e2e::repeat;
+using e2e::save_graph;
 
 const std::vector<std::string> kTraced = {"--trace-ports", "trace.txt"};
 
@@ -222,6 +227,69 @@ TEST(Measure, ReferenceSweepRunsThroughAllPointsAtBlockSeven) {
   EXPECT_EQ(v.fnumber, 577);
   EXPECT_EQ(v.block, 2);
   EXPECT_FALSE(v.keyed);
+}
+
+// The levels of sweep `column` in a saved measurement file, as many as the
+// file's count of points.
+std::vector<int> saved_levels(const std::string& path, int column) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
+  std::vector<int> levels;
+  if (b.size() != 7012) return levels;
+  const int points = b[4] | b[5] << 8;
+  for (int p = 0; p < points; ++p) levels.push_back(b[12 + 7 * p + column]);
+  return levels;
+}
+
+// The largest and smallest signal over a sweep, the levels above the zero of
+// 128, in dB apart.
+double spread_db(const std::vector<int>& levels) {
+  const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+  if (*low <= 128) return INFINITY;
+  return 20 * std::log10(static_cast<double>(*high - 128) / (*low - 128));
+}
+
+// At multiplier 8 (key 4), F-number 327 to 773: 2 kHz to 4.7 kHz, 447
+// points about a band-pass at 3 kHz that is some 6 dB down at both ends.
+// Alt-F at the start's 3.5 kHz takes the reference there, in the band.
+const std::string kToBand = keys("4 Alt-F", 300);
+const std::string kBand = keys("Right Right Right Right Right Down Down Left Left Up") +
+                          mark("F2") + keys("Right Right Up Up Up Left Up Up") + mark("F3");
+const std::vector<std::string> kBandPass = {"--dut", "bandpass:3000:2"};
+
+// A reference taken at one level corrects a measurement at any other: the
+// band-pass comes out as flat 12 dB below or above its reference as at the
+// reference's own level (within 2.5 dB: the table's points lie 24 Hz apart,
+// and a signal of 20 above the zero reads to a step). Factors of the levels
+// with their zero of 128 left in would leave it 9 dB and 4.5 dB apart.
+TEST(Measure, CorrectionTakenAtOneLevelHoldsAtAnother) {
+  const struct {
+    const char* name;
+    std::string before_reference, after_reference;
+    bool corrected;
+  } cases[] = {
+      {"uncorrected, the band-pass as it is", "", "", false},
+      {"at the reference's level", "", "", true},
+      {"12 dB below the reference", "", repeat("-", 16), true},
+      {"12 dB above the reference", repeat("-", 16), repeat("+", 16), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script =
+        kAfterTitle + kToBand + keys(c.before_reference) + "key F7\nwait 6000\n" +
+        keys(c.after_reference) + (c.corrected ? keys("F8") : "") + kBand +
+        "key Alt-M\nwait 100\nkey x\nwait 2500\n" + keys("F9", 300) + save_graph("band");
+    e2e::ScriptRun run(script, kBandPass);
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    const std::vector<int> levels = saved_levels(run.file("band.snv"), 0);
+    ASSERT_EQ(levels.size(), 447u);
+    const double spread = spread_db(levels);
+    if (c.corrected) {
+      EXPECT_LT(spread, 2.5);
+    } else {
+      EXPECT_GT(spread, 5.0);
+    }
+  }
 }
 
 }  // namespace

@@ -33,6 +33,13 @@ inline std::string click(int x, int y) {
          "\nwait 40\nclick left\nwait 100\n";
 }
 
+// With the graph window open: its "S" button, a click in the "save filename"
+// window's field, the name and Enter; the file is NAME.snv.
+inline std::string save_graph(const std::string& name) {
+  return click(11, 28 + 140) + click(25, 22 + 120 + 20 + 3) + "type " + name +
+         "\nkey Enter\nwait 300\n";
+}
+
 inline std::string drag(int x1, int y1, int x2, int y2) {
   return "mouse " + std::to_string(x1) + " " + std::to_string(y1) +
          "\nwait 40\npress left\nwait 40\n" + "mouse " + std::to_string(x2) + " " +
