@@ -22,14 +22,19 @@ namespace {
 // which is most of the latency from a key to the sound: the main thread feeds
 // the ring every 2 ms and the device takes 5 ms a callback.
 constexpr std::size_t kStartLevel = 640;
+// A source rendered in the callback itself fills the ring just before the
+// device takes from it: the ring need hold little more than one callback's
+// worth, whenever the callback comes.
+constexpr std::size_t kPulledMargin = 128;
 // The trim follows a device clock a little off the host's: 0.1 % per 64
 // samples off the level, at most 0.5 %, a drift no ear hears.
 constexpr double kTrimPerSample = 0.001 / 64;
 constexpr double kMaxTrim = 0.005;
 // A device further off than the trim can follow lets the ring fill up.
-// Above this level each callback skips a few samples, so the latency stays
-// put and each skip is a step of a few samples, not a full ring's drops.
-constexpr std::size_t kHighLevel = kStartLevel + 320;
+// Above the level by this much each callback skips a few samples, so the
+// latency stays put and each skip is a step of a few samples, not a full
+// ring's drops.
+constexpr std::size_t kHighMargin = 320;
 constexpr std::size_t kMaxSkip = 8;
 // Closing, the output plays what the ring holds (the last of it the tone's
 // key-off) and then this many buffers of silence, so a sounding tone ends
@@ -89,6 +94,7 @@ class SdlAudio final : public SoundOutput {
   SampleRing ring_{kRingSamples};
   // Set and cleared with the device locked: the callback sees it steady.
   SoundSource* source_ = nullptr;
+  std::size_t start_level_ = kStartLevel;
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec obtained_{};
   bool subsystem_ = false;
@@ -156,6 +162,13 @@ bool SdlAudio::set_source(SoundSource* source) {
   SDL_LockAudioDevice(device_);
   if (!source && source_) take_from_source();
   source_ = source;
+  start_level_ = kStartLevel;
+  if (source) {
+    // One callback's samples at the line out's rate, and the margin.
+    const auto taken = static_cast<std::size_t>(obtained_.samples) * kSampleRate /
+                       static_cast<std::size_t>(obtained_.freq);
+    start_level_ = std::min(kStartLevel, taken + kPulledMargin);
+  }
   SDL_UnlockAudioDevice(device_);
   return true;
 }
@@ -179,13 +192,14 @@ void SdlAudio::fill(Uint8* out, int bytes) {
       std::min(static_cast<std::size_t>(bytes) / (sizeof(std::int16_t) * channels), mono_.size());
   const std::size_t level = ring_.size() + (chunk_end_ - chunk_at_);
   const bool draining = draining_.load();
-  if (!playing_ && (level >= kStartLevel || (draining && level > 0))) playing_ = true;
-  if (playing_ && level > kHighLevel) {
+  const std::size_t start = start_level_, high = start_level_ + kHighMargin;
+  if (!playing_ && (level >= start || (draining && level > 0))) playing_ = true;
+  if (playing_ && level > high) {
     // Left out of the ring, after what the chunk still holds to play.
-    const std::size_t n = ring_.discard(std::min(level - kHighLevel, kMaxSkip));
+    const std::size_t n = ring_.discard(std::min(level - high, kMaxSkip));
     skipped_.fetch_add(n, std::memory_order_relaxed);
   }
-  const double off = static_cast<double>(level) - static_cast<double>(kStartLevel);
+  const double off = static_cast<double>(level) - static_cast<double>(start);
   resampler_->set_trim(std::clamp(off * kTrimPerSample, -kMaxTrim, kMaxTrim));
   std::size_t made = 0;
   while (playing_ && made < frames) {
