@@ -1,30 +1,48 @@
 #include "host/page_png.h"
 
 #include <png.h>
-
-#include "host/file.h"
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "host/file.h"
+#include "host/replacing_file.h"
+#include "host/write_signals.h"
+
 namespace host {
 
-std::string write_page_png(std::FILE* file, const std::string& name, const PageImage& page) {
+namespace {
+
+// Past this many names taken, a numbered page image gives up.
+constexpr int kMaxNumbers = 100000;
+
+// A libpng error ends the write quietly: the caller says what went wrong.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void quiet_warning(png_structp, png_const_charp) {}
+
+std::string write_rows(std::FILE* file, const std::string& name, const PageImage& page) {
   if (page.width <= 0 || page.height <= 0 ||
       page.bits.size() != page.stride() * static_cast<std::size_t>(page.height))
     return name + ": no page to write";
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
     return "out of memory";
   }
   std::vector<png_byte> row(page.stride());
+  errno = 0;
   if (setjmp(png_jmpbuf(png))) {
+    const int why = errno;
     png_destroy_write_struct(&png, &info);
-    return name + ": cannot write the page";
+    return name + ": " + (why ? std::strerror(why) : "cannot write the page");
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, page.width, page.height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
@@ -42,16 +60,50 @@ std::string write_page_png(std::FILE* file, const std::string& name, const PageI
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file) != 0) return name + ": " + std::strerror(errno);
   return {};
 }
 
+std::string write_rows(ReplacingFile& file, const PageImage& page) {
+  std::FILE* stream = file.stream();
+  return stream ? write_rows(stream, file.path(), page) : file.error();
+}
+
+// The first of name(n), name(n + 1), ... that is not there (not even as a
+// dangling link).
+int first_free(const std::function<std::string(int)>& name, int n) {
+  struct stat st {};
+  for (int end = n + kMaxNumbers; n < end && ::lstat(name(n).c_str(), &st) == 0;) ++n;
+  return n;
+}
+
+}  // namespace
+
 std::string write_page_png(const std::string& path, const PageImage& page) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return path + ": " + std::strerror(errno);
-  std::string error = write_page_png(file.get(), path, page);
-  if (std::fclose(file.release()) != 0 && error.empty()) error = path + ": " + std::strerror(errno);
+  WriteSignalsHeld held;
+  ReplacingFile file(path);
+  std::string error = file.ok() ? write_rows(file, page) : file.error();
+  if (error.empty()) error = file.publish();
+  if (error.empty()) error = file.close();
   return error;
+}
+
+std::string write_new_page_png(const std::function<std::string(int)>& name, int* number,
+                               const PageImage& page) {
+  WriteSignalsHeld held;
+  int n = first_free(name, *number);
+  ReplacingFile file(name(n));
+  std::string error = file.ok() ? write_rows(file, page) : file.error();
+  // Another writer may take the name meanwhile: then the next free one.
+  for (const int end = n + kMaxNumbers; error.empty() && n < end;) {
+    bool taken = false;
+    error = file.publish_new(name(n), &taken);
+    if (error.empty() && !taken) {
+      *number = n + 1;
+      return file.close();
+    }
+    n = first_free(name, n + 1);
+  }
+  return error.empty() ? name(n) + ": no free page image name" : error;
 }
 
 std::string read_page_png(const std::string& path, PageImage& page) {

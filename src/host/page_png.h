@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +31,14 @@ struct PageImage {
   }
 };
 
-// Writes to an open file (which stays open). Empty on success, else why not;
-// `name` is for the message.
-std::string write_page_png(std::FILE* file, const std::string& name, const PageImage& page);
+// Writes `page` in place of what `path` held, whole or not at all. Empty on
+// success, else why not.
 std::string write_page_png(const std::string& path, const PageImage& page);
+// Writes `page` whole under the first of name(*number), name(*number + 1),
+// ... that is not there, never over a file that exists; `*number` is then
+// the one after it. Empty on success, else why not.
+std::string write_new_page_png(const std::function<std::string(int)>& name, int* number,
+                               const PageImage& page);
 
 // Reads a page image written by write_page_png back, for tests and tools.
 std::string read_page_png(const std::string& path, PageImage& page);

@@ -5,12 +5,20 @@
 // the graph title typed into its own window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/script_keys.h"
@@ -190,22 +198,201 @@ TEST(Printout, NothingPrintsUnlessTheGraphWindowIsInFrontWhereItStarted) {
 }
 
 // The status test at the start: a printer that cannot take a byte (its
-// file's directory is not there) gets none, so no byte fails; one that
-// reports ready but fails every byte (a full device) gets them all.
+// file's folder is not there, a FIFO nothing reads) gets none, so no byte
+// fails, and one line at the start said why; one that reports ready but
+// fails every byte (a full device) gets them, and one line says so.
 TEST(Printout, PrinterNotReadyAtTheStartGetsNothing) {
+  e2e::TempDir elsewhere;
+  const std::string fifo = elsewhere.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
-    const char* destination;
-    bool sent;
+    std::string destination;
+    std::string err;
   };
-  const Case cases[] = {{"no-such-dir/lpt1.bin", false}, {"/dev/full", true}};
+  const Case cases[] = {
+      {"no-such-dir/lpt1.bin",
+       "sonovia: --lpt1 no-such-dir/lpt1.bin: cannot write in no-such-dir: No such file or "
+       "directory; the printer reads as not ready\n"},
+      {fifo, "sonovia: --lpt1 " + fifo + ": nothing reads it; the printer reads as not ready\n"},
+      {"/dev/full", "sonovia: printer /dev/full: No space left on device\n"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
     e2e::ScriptRun run(kAfterTitle + kOpenGraph + keys("F6", 100) + "shot after.png\n",
                        {"--lpt1", c.destination});
     ASSERT_EQ(run.result().status, 0) << run.result().err;
-    EXPECT_EQ(run.result().err.find("printer") != std::string::npos, c.sent) << run.result().err;
+    EXPECT_EQ(run.result().err, c.err);
     EXPECT_EQ(e2e::frame_shown(run.shot("after.png"), kGraphWindow, "Graph"), "");
   }
+}
+
+// A FIFO whose reader, the test, reads nothing until it drains it; it holds
+// capacity() bytes.
+class StuckFifo {
+ public:
+  explicit StuckFifo(const std::string& path) : path_(path) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int size = fcntl(fd_, F_SETPIPE_SZ, 4096);
+    EXPECT_GT(size, 0);
+    capacity_ = static_cast<std::size_t>(size);
+  }
+  StuckFifo(const StuckFifo&) = delete;
+  StuckFifo& operator=(const StuckFifo&) = delete;
+  ~StuckFifo() { close(fd_); }
+
+  const std::string& path() const { return path_; }
+  std::size_t capacity() const { return capacity_; }
+  std::size_t waiting() const {
+    int n = 0;
+    return ioctl(fd_, FIONREAD, &n) == 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  Bytes drain() {
+    Bytes got;
+    std::uint8_t buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd_, buffer, sizeof buffer)) > 0) got.insert(got.end(), buffer, buffer + n);
+    return got;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::size_t capacity_ = 0;
+};
+
+// The program headless in `dir` on `script`, with `args` and a fake `lp`
+// from `dir` first on PATH.
+e2e::RunResult run_in(const e2e::TempDir& dir, const std::string& script,
+                      const std::vector<std::string>& args) {
+  dir.write("script.txt", script);
+  std::vector<std::string> all{"--headless", "--script", "script.txt"};
+  all.insert(all.end(), args.begin(), args.end());
+  e2e::RunOptions o;
+  o.dir = dir.path();
+  const char* path = std::getenv("PATH");
+  o.set_env = {{"PATH", dir.path() + ":" + (path ? path : "/usr/bin:/bin")}};
+  return e2e::run(all, o);
+}
+
+// A fake `lp` in `dir`: it leaves its process id in call$n, $n the number of
+// times it ran before, then runs `body` with its folder in $d.
+void fake_lp(const e2e::TempDir& dir, const std::string& body) {
+  dir.write("lp",
+            "#!/bin/sh\nd=$(dirname \"$0\")\nn=$(ls \"$d\" | grep -c '^call')\n"
+            "echo $$ > \"$d/call$n\"\n" +
+                body);
+  chmod(dir.file("lp").c_str(), 0700);
+}
+
+pc::ComposedFrame shot_in(const e2e::TempDir& dir, const std::string& name) {
+  pc::ComposedFrame f;
+  EXPECT_EQ(e2e::read_shot(dir.file(name), f), "") << name;
+  return f;
+}
+
+// A printer that takes no byte for five seconds is not ready: that printout
+// ends at once, the program goes on, and the next printout's status test
+// finds it not ready while it still takes nothing.
+TEST(Printout, AFifoThatTakesNoDataTimesOutAndTheProgramGoesOn) {
+  e2e::TempDir dir;
+  StuckFifo fifo(dir.file("fifo"));
+  const e2e::RunResult r = run_in(dir,
+                                  kAfterTitle + kOpenGraph + "shot graph.png\n" + keys("F6", 100) +
+                                      "wait 6000\nshot after.png\n" + keys("F6", 100),
+                                  {"--lpt1", fifo.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "sonovia: printer " + fifo.path() +
+                       ": took no data for 5 s; the rest of the printout is dropped\n");
+  EXPECT_EQ(e2e::frame_shown(shot_in(dir, "after.png"), kGraphWindow, "Graph"), "");
+  const Bytes whole = printout_of(shot_in(dir, "graph.png"));
+  ASSERT_GT(whole.size(), fifo.capacity());
+  EXPECT_EQ(fifo.drain(), Bytes(whole.begin(), whole.begin() + fifo.capacity()));
+}
+
+// A print command that never reads its job is stopped at the time-out.
+TEST(Printout, APrintCommandThatTakesNoDataIsStoppedAndTheProgramGoesOn) {
+  e2e::TempDir dir;
+  fake_lp(dir, "exec sleep 60\n");
+  const e2e::RunResult r =
+      run_in(dir, kAfterTitle + kOpenGraph + keys("F6", 100) + "wait 6000\nshot after.png\n",
+             {"--lpt1", "lp:office"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "sonovia: printer lp:office: lp took no data for 5 s; the rest of the printout is "
+            "dropped\n");
+  EXPECT_EQ(e2e::frame_shown(shot_in(dir, "after.png"), kGraphWindow, "Graph"), "");
+  std::ifstream call(dir.file("call0"));
+  pid_t lp = 0;
+  ASSERT_TRUE(call >> lp);
+  EXPECT_NE(kill(lp, 0), 0) << "lp was stopped";
+}
+
+// SIGTERM ends a program whose printer takes no data, as it ends any other.
+TEST(Printout, TerminateEndsAProgramWaitingForItsPrinter) {
+  e2e::TempDir dir;
+  StuckFifo fifo(dir.file("fifo"));
+  std::string script = kAfterTitle + kOpenGraph + keys("F6", 100);
+  for (int i = 0; i < 10; ++i) script += "wait 86400000\n";
+  dir.write("script.txt", script);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", "script.txt", "--lpt1",
+          fifo.path().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto until = [](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  EXPECT_TRUE(until([&] { return fifo.waiting() >= fifo.capacity(); })) << "the FIFO filled";
+  kill(pid, SIGTERM);
+  int status = -1;
+  const bool ended = until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A print command that fails runs once for its printout, and one line says
+// so; the next printout is a job of its own.
+TEST(Printout, AFailingPrintCommandRunsOnceAPrintout) {
+  e2e::TempDir dir;
+  fake_lp(dir,
+          "if [ $n = 0 ]; then echo 'lp: no such queue' >&2; exit 1; fi\n"
+          "cat > \"$d/job$n\"\n");
+  const e2e::RunResult r =
+      run_in(dir, kAfterTitle + kOpenGraph + "shot graph.png\n" + keys("F6", 300) + keys("F6", 300),
+             {"--lpt1", "lp:office"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "lp: no such queue\nsonovia: printer lp:office: lp failed (status 1)\n");
+  EXPECT_FALSE(exists(dir.file("call2"))) << "lp ran once a printout";
+  EXPECT_EQ(read_bytes(dir.file("job1")), printout_of(shot_in(dir, "graph.png")));
+}
+
+// The first page replaces FILE.png as asked; a later one never overwrites a
+// numbered page that is there.
+TEST(Printout, PageImagesNeverOverwriteANumberedPage) {
+  e2e::TempDir dir;
+  dir.write("page.png", "old");
+  dir.write("page-2.png", "keep");
+  const e2e::RunResult r = run_in(dir, kAfterTitle + kOpenGraph + keys("F6", 100) + keys("F6", 100),
+                                  {"--lpt1", "page.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  host::PageImage page;
+  EXPECT_EQ(host::read_page_png(dir.file("page.png"), page), "");
+  EXPECT_EQ(read_bytes(dir.file("page-2.png")), Bytes({'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(host::read_page_png(dir.file("page-3.png"), page), "");
+  EXPECT_FALSE(exists(dir.file("page-4.png")));
 }
 
 // The "graph title text" window's field: the title gets one blank before

@@ -45,7 +45,7 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       dma_(bus_, memory_, [this] { service(); }),
       digitizer_(make_digitizer_input(config_, *clock_, *host_)),
       dsp_(bus_, *clock_, dma_, *digitizer_.adc, {[this] { service(); }, [this] { idle_wait(); }}),
-      printers_(config_.lpt) {
+      printers_(config_.lpt, [this](Nanos spent) { host_wait(spent); }) {
   attach(vga_);
   attach(keyboard_);
   attach(mouse_);
@@ -233,6 +233,13 @@ void Machine::wait_until(Nanos t) {
     if (now >= t) return;
     clock_->wait_until(std::min(t, next_event()));
   }
+}
+
+void Machine::host_wait(Nanos spent) {
+  if (clock_->real_time())
+    service();
+  else
+    wait_until(clock_->now() + spent);
 }
 
 void Machine::delay(unsigned ms) {

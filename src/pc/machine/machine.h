@@ -100,6 +100,10 @@ class Machine {
   void delay(unsigned ms);
   // Lets device time reach `t`, serving on the way.
   void wait_until(Nanos t);
+  // The host kept the program waiting `spent` of real time (a printer that
+  // takes no data): a virtual clock lets as much device time pass; either
+  // way the machine serves, so that signals and script events are taken.
+  void host_wait(Nanos spent);
   // Evidence against idling besides port accesses and drawing (file I/O...).
   void note_work() { ++work_; }
 

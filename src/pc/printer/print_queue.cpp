@@ -1,6 +1,7 @@
 #include "pc/printer/print_queue.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,22 +64,24 @@ PrintJob::PrintJob(const std::string& queue) {
 }
 
 PrintJob::~PrintJob() {
-  close();
+  stop();
 }
 
-bool PrintJob::write(const unsigned char* bytes, std::size_t count) {
-  if (socket_ < 0) return false;
-  while (count > 0) {
-    const ssize_t n = send(socket_, bytes, count, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+Delivery PrintJob::write(std::uint8_t byte, const PrinterWait& wait) {
+  if (socket_ < 0) return Delivery::Failed;
+  int error = 0;
+  const bool done = wait.until(
+      [&] {
+        const ssize_t n = send(socket_, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        error = n == 1 ? 0 : n < 0 ? errno : EIO;
+        return error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
+      },
+      socket_);
+  if (!done) return Delivery::TimedOut;
+  return error == 0 ? Delivery::Sent : Delivery::Failed;
 }
 
-int PrintJob::close() {
+std::optional<int> PrintJob::close(const PrinterWait& wait, bool serving) {
   if (socket_ >= 0) {
     ::close(socket_);
     socket_ = -1;
@@ -86,11 +89,41 @@ int PrintJob::close() {
   if (pid_ <= 0) return -1;
   int status = 0;
   pid_t r = 0;
-  while ((r = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  const bool ended = wait.until(
+      [&] {
+        r = waitpid(pid_, &status, WNOHANG);
+        return r != 0 && !(r < 0 && errno == EINTR);
+      },
+      -1, serving);
+  if (!ended) {
+    stop();
+    return std::nullopt;
   }
   pid_ = -1;
   if (r < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+void PrintJob::stop() {
+  if (socket_ >= 0) {
+    ::close(socket_);
+    socket_ = -1;
+  }
+  if (pid_ <= 0) return;
+  // Asked first, so that lp may clean up; made to after a second.
+  ::kill(pid_, SIGTERM);
+  PrinterWait grace;
+  grace.set_timeout(kSecond);
+  const auto gone = [&] {
+    const pid_t r = waitpid(pid_, nullptr, WNOHANG);
+    return r > 0 || (r < 0 && errno != EINTR);
+  };
+  if (!grace.until(gone, -1, false)) {
+    ::kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
 }
 
 }  // namespace pc

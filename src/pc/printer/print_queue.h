@@ -3,7 +3,12 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "pc/printer/printer_wait.h"
 
 namespace pc {
 
@@ -20,14 +25,18 @@ class PrintJob {
   explicit PrintJob(const std::string& queue);
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
+  // Stops a job still running.
   ~PrintJob();
 
   bool running() const { return pid_ > 0; }
-  // False once the job no longer takes bytes.
-  bool write(const unsigned char* bytes, std::size_t count);
-  // Ends the input and waits for the command; its exit status (-1 when it
-  // could not run or was killed).
-  int close();
+  // One byte, waited for while lp takes none; Failed once lp has gone.
+  Delivery write(std::uint8_t byte, const PrinterWait& wait);
+  // Ends the input and waits for lp to end, up to the time-out, then stops
+  // it. Its exit status (-1 when it could not run or was killed); none when
+  // it had to be stopped.
+  std::optional<int> close(const PrinterWait& wait, bool serving);
+  // Stops lp at once, before it prints what it was given.
+  void stop();
 
  private:
   int socket_ = -1;

@@ -1,0 +1,39 @@
+#include "host/write_signals.h"
+
+#include <pthread.h>
+
+#include <ctime>
+
+namespace host {
+
+namespace {
+
+constexpr int kHeld[] = {SIGPIPE, SIGXFSZ};
+
+}  // namespace
+
+WriteSignalsHeld::WriteSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kHeld) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &old_);
+}
+
+WriteSignalsHeld::~WriteSignalsHeld() {
+  // One not blocked before cannot have been pending before: what is pending
+  // now came from the writes made meanwhile.
+  sigset_t pending;
+  if (sigpending(&pending) == 0) {
+    for (int sig : kHeld) {
+      if (!sigismember(&pending, sig) || sigismember(&old_, sig)) continue;
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      const timespec now{};
+      sigtimedwait(&one, nullptr, &now);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+}  // namespace host
