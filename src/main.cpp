@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,9 +73,8 @@ int list_devices() {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run of the command line; main adds the end of one out of memory.
+int run(int argc, char** argv) {
   const pc::CommandLine cl = pc::parse_command_line(std::vector<std::string>(argv, argv + argc));
   switch (cl.action) {
     case pc::CommandLine::Action::Help:
@@ -126,14 +126,29 @@ int main(int argc, char** argv) {
     std::vector<char*> program_argv;
     for (auto& a : args) program_argv.push_back(a.data());
     program_argv.push_back(nullptr);
+    int status = 0;
     try {
       app::main(static_cast<int>(args.size()), program_argv.data());
-      return 0;
     } catch (const pc::ProgramExit& e) {
-      return e.status;
+      status = e.status;
     }
+    // A run whose recording, trace or screenshot could not all be written
+    // went on to its end, and fails there.
+    if (!machine.close_files() && status == 0) status = 1;
+    return status;
   } catch (const pc::ConfigError& e) {
     std::fprintf(stderr, "sonovia: %s\n", e.what());
     return 2;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("sonovia: out of memory\n", stderr);
+    return 1;
   }
 }

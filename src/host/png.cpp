@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include "host/file.h"
+#include "host/replacing_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,20 +13,45 @@
 
 namespace host {
 
+namespace {
+
+// libpng's complaints, kept for the one-line message rather than printed.
+struct PngErrors {
+  std::string first;
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+  auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+  if (errors->first.empty()) errors->first = message;
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 std::string write_png(const std::string& path, const pc::ComposedFrame& frame) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return path + ": " + std::strerror(errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // Whole or not at all: a picture that cannot be finished never stands
+  // under its name.
+  ReplacingFile file(path);
+  std::FILE* out = file.stream();
+  if (!out) return file.error();
+  PngErrors errors;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_png_error, on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    return "out of memory";
+    return path + ": out of memory";
   }
   if (setjmp(png_jmpbuf(png))) {
+    // A failed write of the stream says why in errno.
+    const int write_error = std::ferror(out) ? errno : 0;
     png_destroy_write_struct(&png, &info);
-    return path + ": cannot write the picture";
+    if (write_error != 0) return path + ": " + std::strerror(write_error);
+    return path + ": " + (errors.first.empty() ? "cannot write the picture" : errors.first);
   }
-  png_init_io(png, file.get());
+  png_init_io(png, out);
   png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -38,8 +65,9 @@ std::string write_png(const std::string& path, const pc::ComposedFrame& frame) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) return path + ": " + std::strerror(errno);
-  return {};
+  if (std::ferror(out)) return path + ": " + std::strerror(errno);
+  if (std::string error = file.publish(); !error.empty()) return error;
+  return file.close();
 }
 
 std::string read_png(const std::string& path, pc::ComposedFrame& frame) {

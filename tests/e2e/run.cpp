@@ -45,6 +45,10 @@ namespace {
   if (chdir(o.dir.c_str()) != 0) _exit(126);
   for (const auto& name : o.unset_env) unsetenv(name.c_str());
   for (const auto& [name, value] : o.set_env) setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& [resource, value] : o.limits) {
+    const rlimit limit{value, value};
+    if (setrlimit(resource, &limit) != 0) _exit(125);
+  }
   std::vector<char*> argv;
   std::string exe = SONOVIA_EXE;
   argv.push_back(exe.data());

@@ -1,6 +1,8 @@
 // Runs the real program as a child process and reads back what it wrote.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <string>
 #include <utility>
@@ -31,6 +33,9 @@ struct RunOptions {
   std::string stdin_text;
   std::vector<std::pair<std::string, std::string>> set_env;
   std::vector<std::string> unset_env;
+  // Resource limits set in the child before the program starts (both the
+  // soft and the hard limit), as RLIMIT_* and the value.
+  std::vector<std::pair<decltype(RLIMIT_AS), rlim_t>> limits;
   std::chrono::milliseconds timeout{60'000};
 };
 

@@ -1,34 +1,69 @@
-// Signals from outside: SIGTERM ends the program as "STOP" does; SIGINT is
-// Ctrl-C, which the program's own break handler swallows.
+// Signals from outside: SIGTERM, and every other signal that would kill the
+// program unannounced, end it as "STOP" does, its recording and trace whole;
+// SIGINT is Ctrl-C, which the program's own break handler swallows. Even a
+// SIGKILL leaves a recording that plays and a trace of whole lines.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "audio_probe.h"
 #include "e2e/run.h"
 #include "port_trace.h"
 
 namespace {
 
+constexpr std::uintmax_t kSecondOfSamples = 2 * 49716;
+
 // Starts the program headless on a script that ends with a hundred days of
-// device time, which an idle program takes minutes to pass.
-pid_t start(const e2e::TempDir& dir, const std::string& first = "") {
+// device time, which an idle program takes minutes to pass; with `record`
+// the line out goes to rec.wav too.
+pid_t start(const e2e::TempDir& dir, const std::string& first = "", bool record = false) {
   std::string days = first;
   for (int i = 0; i < 100; ++i) days += "wait 86400000\n";
   dir.write("day.txt", days);
-  const std::string script = dir.file("day.txt"), trace = dir.file("trace.txt");
+  const std::string script = dir.file("day.txt"), trace = dir.file("trace.txt"),
+                    wav = dir.file("rec.wav");
   const pid_t pid = fork();
   if (pid == 0) {
-    execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", script.c_str(), "--trace-ports",
-          trace.c_str(), static_cast<char*>(nullptr));
+    if (record)
+      execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", script.c_str(), "--trace-ports",
+            trace.c_str(), "--record", wav.c_str(), static_cast<char*>(nullptr));
+    else
+      execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", script.c_str(), "--trace-ports",
+            trace.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// A response sweep, which runs until a key: the program keeps busy, and its
+// device time goes by about as fast as a fast machine can measure.
+const std::string kSweep =
+    "wait 2700\nkey Down\nwait 50\nkey F2\nwait 700\n"
+    "key Up\nkey Up\nwait 50\nkey F3\nwait 700\nkey F10\n";
+
+// Waits until the recording holds `seconds` of sound: past the title, into
+// the sweep. False if it does not within 20 s.
+bool recorded(const e2e::TempDir& dir, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(dir.file("rec.wav"), ec);
+    if (!ec && bytes >= 44 + seconds * kSecondOfSamples) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // The exit status, or -1 if the program is still running after `limit`.
@@ -63,6 +98,33 @@ int last_fm_write(const std::string& trace, int reg) {
   return last;
 }
 
+// Empty when the trace is lines "time port value" and nothing else, the
+// last one ended; else what is wrong.
+std::string whole_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.empty()) return "an empty trace";
+  if (text.back() != '\n')
+    return "the trace ends inside a line: " + text.substr(text.rfind('\n') + 1);
+  static const std::regex line("[0-9]+ [0-9A-F]{3} [0-9A-F]{2}");
+  std::istringstream lines(text);
+  std::string l;
+  while (std::getline(lines, l))
+    if (!std::regex_match(l, line)) return "a line that is no write: " + l;
+  return {};
+}
+
+// A recording whose header tells exactly what the file holds, and more
+// than `seconds` of it.
+void expect_whole_recording(const std::string& path, int seconds) {
+  const probe::Wav w = probe::read_wav(path);
+  const std::uintmax_t bytes = std::filesystem::file_size(path);
+  EXPECT_EQ(w.rate, 49716);
+  EXPECT_EQ(w.data_size + 44, bytes) << "the header tells all the sound";
+  EXPECT_EQ(w.riff_size + 8, bytes);
+  EXPECT_GT(w.data_size, seconds * kSecondOfSamples);
+}
+
 TEST(Signals, TerminateEndsTheProgramAsStopDoes) {
   e2e::TempDir dir;
   const pid_t pid = start(dir);
@@ -74,21 +136,45 @@ TEST(Signals, TerminateEndsTheProgramAsStopDoes) {
 }
 
 // A response sweep runs until a key; SIGTERM ends it, and the program, as
-// STOP does.
-TEST(Signals, TerminateEndsASweepAndTheProgram) {
+// STOP does, and so does each signal whose default would kill the program:
+// the recording's header tells all its sound and the trace ends with a
+// whole line.
+TEST(Signals, EachTerminatingSignalEndsASweepAndTheProgramAsStopDoes) {
+  for (const int sig :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU}) {
+    SCOPED_TRACE(strsignal(sig));
+    e2e::TempDir dir;
+    const pid_t pid = start(dir, kSweep, true);
+    ASSERT_TRUE(recorded(dir, 5));
+    ASSERT_TRUE(still_running(pid));
+    kill(pid, sig);
+    EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
+    int samples = 0;
+    for (const probe::PortWrite& w : probe::read_trace(dir.file("trace.txt")).writes)
+      samples += w.port == 0x22C && w.value == 0x20;
+    EXPECT_GT(samples, 1000) << "the sweep was measuring";
+    expect_whole_recording(dir.file("rec.wav"), 5);
+    EXPECT_EQ(whole_lines(dir.file("trace.txt")), "");
+  }
+}
+
+// Nothing can be done at a SIGKILL: what the files hold then is whole. The
+// header is at most a second behind the sound, and the trace holds whole
+// lines only.
+TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
   e2e::TempDir dir;
-  const pid_t pid = start(dir,
-                          "wait 2700\nkey Down\nwait 50\nkey F2\nwait 700\n"
-                          "key Up\nkey Up\nwait 50\nkey F3\nwait 700\nkey F10\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_TRUE(still_running(pid));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
-  EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
-  int samples = 0;
-  for (const probe::PortWrite& w : probe::read_trace(dir.file("trace.txt")).writes)
-    samples += w.port == 0x22C && w.value == 0x20;
-  EXPECT_GT(samples, 1000) << "the sweep was measuring";
+  const pid_t pid = start(dir, kSweep, true);
+  ASSERT_TRUE(recorded(dir, 5));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 128);
+  const probe::Wav w = probe::read_wav(dir.file("rec.wav"));
+  const std::uintmax_t bytes = std::filesystem::file_size(dir.file("rec.wav"));
+  EXPECT_GT(w.data_size, 4 * kSecondOfSamples) << "the header keeps up with the sound";
+  EXPECT_LE(w.data_size + 44, bytes) << "the header tells no more than is there";
+  EXPECT_LE(bytes - 44 - w.data_size, kSecondOfSamples) << "at most a second behind";
+  EXPECT_EQ(w.riff_size, w.data_size + 36);
+  EXPECT_EQ(whole_lines(dir.file("trace.txt")), "");
 }
 
 TEST(Signals, InterruptIsSwallowedByTheBreakHandler) {

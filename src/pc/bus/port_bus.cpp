@@ -1,6 +1,6 @@
 #include "pc/bus/port_bus.h"
 
-#include <cinttypes>
+#include "pc/bus/trace_file.h"
 
 namespace pc {
 
@@ -9,8 +9,10 @@ PortBus::PortBus(Clock& clock)
   handlers_->fill(nullptr);
 }
 
-PortBus::~PortBus() {
-  if (trace_) std::fclose(trace_);
+PortBus::~PortBus() = default;
+
+void PortBus::trace_to(std::unique_ptr<TraceFile> trace) {
+  trace_ = std::move(trace);
 }
 
 void PortBus::claim(std::uint16_t port, PortDevice& device) {
@@ -31,16 +33,8 @@ std::uint8_t PortBus::in(std::uint16_t port) {
 void PortBus::out(std::uint16_t port, std::uint8_t value) {
   ++accesses_;
   clock_.spend(kBusCycle);
-  if (trace_) {
-    std::fprintf(trace_, "%" PRId64 " %03X %02X\n", clock_.now() / kMicrosecond,
-                 static_cast<unsigned>(port), static_cast<unsigned>(value));
-  }
+  if (trace_) trace_->write(clock_.now(), port, value);
   if (PortDevice* d = (*handlers_)[port]) d->write(port, value);
-}
-
-void PortBus::trace_to(std::FILE* file) {
-  if (trace_) std::fclose(trace_);
-  trace_ = file;
 }
 
 PortClaim::PortClaim(PortBus& bus, PortDevice& device, std::initializer_list<std::uint16_t> ports)

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "pc/machine/clock.h"
 
 namespace pc {
+
+class TraceFile;
 
 inline constexpr Nanos kBusCycle = 1 * kMicrosecond;
 
@@ -36,16 +37,17 @@ class PortBus {
   std::uint8_t in(std::uint16_t port);
   void out(std::uint16_t port, std::uint8_t value);
 
-  // Every port write as "time_us port value" (port and value hexadecimal).
-  // The file is owned by the bus from here on.
-  void trace_to(std::FILE* file);
+  // Every port write from here on into `trace` (which the bus owns).
+  void trace_to(std::unique_ptr<TraceFile> trace);
+  // The trace, or null.
+  TraceFile* trace() { return trace_.get(); }
 
   std::uint64_t accesses() const { return accesses_; }
 
  private:
   Clock& clock_;
   std::unique_ptr<std::array<PortDevice*, 65536>> handlers_;
-  std::FILE* trace_ = nullptr;
+  std::unique_ptr<TraceFile> trace_;
   std::uint64_t accesses_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "host/png.h"
 #include "host/script.h"
+#include "pc/bus/trace_file.h"
 #include "pc/machine/signals.h"
 
 namespace pc {
@@ -65,9 +66,12 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
   }
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
-    std::FILE* f = std::fopen(config_.trace_ports.c_str(), "w");
-    if (!f) throw ConfigError("--trace-ports " + config_.trace_ports + ": cannot create the file");
-    bus_.trace_to(f);
+    try {
+      bus_.trace_to(std::make_unique<TraceFile>(config_.trace_ports));
+    } catch (const std::runtime_error& e) {
+      throw ConfigError(e.what());
+    }
+    attach(*bus_.trace());
   }
 }
 
@@ -76,6 +80,12 @@ Machine::~Machine() {
   // after it, is gone by then.
   if (LoopbackInput* lb = digitizer_.loopback) audio_.line_out().remove_sink(*lb);
   if (g_current == this) g_current = nullptr;
+}
+
+bool Machine::close_files() {
+  const bool recorded = audio_.close_recording();
+  const bool traced = !bus_.trace() || bus_.trace()->close();
+  return recorded && traced && !write_failed_;
 }
 
 void Machine::set_script(std::unique_ptr<host::Script> script) {
@@ -124,7 +134,10 @@ void Machine::dispatch(const host::Event& e) {
     ComposedFrame frame;
     screen_.compose(frame);
     const std::string error = host::write_png(shot->path, frame);
-    if (!error.empty()) std::fprintf(stderr, "sonovia: shot %s\n", error.c_str());
+    if (!error.empty()) {
+      std::fprintf(stderr, "sonovia: shot %s\n", error.c_str());
+      write_failed_ = true;
+    }
     return;
   }
   for (ServiceClient* c : clients_) c->on_event(e);

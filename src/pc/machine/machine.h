@@ -80,6 +80,11 @@ class Machine {
   LoopbackInput* loopback() { return digitizer_.loopback; }
   Printers& printers() { return printers_; }
 
+  // Closes the --record and --trace-ports files whole (what is written
+  // after is dropped). False when a write of theirs, or of a screenshot,
+  // failed during the run: each was told on standard error as it happened.
+  bool close_files();
+
   // Installs the input script (replacing any), its time counted from now;
   // events run as device time reaches them, and its end asks the program to
   // close.
@@ -167,6 +172,7 @@ class Machine {
   std::uint64_t evidence_at_retrace_read_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
+  bool write_failed_ = false;
 
   BiosKeyboard keyboard_;
   MouseDriver mouse_{config_.mouse,

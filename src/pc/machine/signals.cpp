@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <iterator>
 
 namespace pc {
 
@@ -10,12 +12,21 @@ namespace {
 std::atomic<bool> interrupted{false};
 std::atomic<bool> terminated{false};
 
+constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU};
+
 extern "C" void on_signal(int sig) {
-  if (sig == SIGINT) interrupted.store(true);
-  if (sig == SIGTERM) terminated.store(true);
+  if (sig == SIGINT)
+    interrupted.store(true);
+  else
+    terminated.store(true);
 }
 
-struct sigaction previous_int, previous_term;
+struct sigaction previous_int, previous_xfsz, previous_terminating[std::size(kTerminating)];
+
+// The newest hook; a plain pointer, so nothing of it is destroyed before
+// the hooks run at exit.
+ExitHook* newest_hook = nullptr;
 
 }  // namespace
 
@@ -24,12 +35,19 @@ SignalWatch::SignalWatch() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, &previous_int);
-  sigaction(SIGTERM, &sa, &previous_term);
+  for (std::size_t i = 0; i < std::size(kTerminating); ++i)
+    sigaction(kTerminating[i], &sa, &previous_terminating[i]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previous_xfsz);
 }
 
 SignalWatch::~SignalWatch() {
   sigaction(SIGINT, &previous_int, nullptr);
-  sigaction(SIGTERM, &previous_term, nullptr);
+  for (std::size_t i = 0; i < std::size(kTerminating); ++i)
+    sigaction(kTerminating[i], &previous_terminating[i], nullptr);
+  sigaction(SIGXFSZ, &previous_xfsz, nullptr);
 }
 
 bool SignalWatch::take_interrupt() {
@@ -37,6 +55,29 @@ bool SignalWatch::take_interrupt() {
 }
 bool SignalWatch::take_terminate() {
   return terminated.exchange(false);
+}
+
+void ExitHook::run_all() {
+  // Each hook runs once: one that calls exit() again does not start over.
+  while (ExitHook* hook = newest_hook) {
+    newest_hook = hook->older_;
+    if (newest_hook) newest_hook->newer_ = nullptr;
+    hook->older_ = nullptr;
+    hook->run_();
+  }
+}
+
+ExitHook::ExitHook(std::function<void()> run) : run_(std::move(run)), older_(newest_hook) {
+  static const bool registered = std::atexit(run_all) == 0;
+  (void)registered;
+  if (older_) older_->newer_ = this;
+  newest_hook = this;
+}
+
+ExitHook::~ExitHook() {
+  if (newer_) newer_->older_ = older_;
+  if (older_) older_->newer_ = newer_;
+  if (newest_hook == this) newest_hook = older_;
 }
 
 }  // namespace pc

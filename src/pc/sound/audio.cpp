@@ -24,6 +24,11 @@ Audio::Audio(const MachineConfig& config, PortBus& bus, Clock& clock, host::Soun
   if (config.fm) opl2_ = std::make_unique<Opl2>(bus, clock, line_out_);
 }
 
+bool Audio::close_recording() {
+  line_out_.render_to(clock_.now());
+  return !recorder_ || recorder_->close();
+}
+
 Audio::~Audio() {
   line_out_.render_to(clock_.now());
 }

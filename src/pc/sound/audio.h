@@ -26,6 +26,9 @@ class Audio {
   ~Audio();
 
   LineOut& line_out() { return line_out_; }
+  // Renders the line out up to now and closes the recording whole; false
+  // when a write of the recording failed (told as it happened).
+  bool close_recording();
   Opl2* opl2() { return opl2_.get(); }
 
  private:

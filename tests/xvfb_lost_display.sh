@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The display goes away under a running program (its X server ends): Xlib
+# ends the process from inside its call, where no destructor runs, and the
+# recording and the port trace are closed whole all the same. The
+# recording's header tells all its sound, the trace ends with a whole line.
+# Usage: xvfb_lost_display.sh path/to/sonovia
+set -uo pipefail
+exe=$(realpath "$1")
+
+source "$(dirname "$0")/xvfb/window.sh"
+need_tools Xvfb xdotool od stat
+start_xvfb 191 240 1024x768x24 || fail "no Xvfb display could be started"
+
+cd "$work"
+start=$(date +%s%N)
+"$exe" --output none --record rec.wav --trace-ports trace.txt 2>"$work/stderr" &
+prog_pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named Sonovia within 10 s"
+
+# Three seconds of sound, past the title screen.
+second=$(( 2 * 49716 ))
+deadline=$(( $(now_ms) + 15000 ))
+until [ "$(stat -c %s rec.wav 2>/dev/null || echo 0)" -ge $(( 44 + 3 * second )) ]; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "no three seconds of recording within 15 s"
+  kill -0 "$prog_pid" 2>/dev/null || fail "the program ended before the display went"
+  sleep 0.1
+done
+
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=
+deadline=$(( $(now_ms) + 10000 ))
+while kill -0 "$prog_pid" 2>/dev/null; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of losing its display"
+  sleep 0.05
+done
+wait "$prog_pid"
+status=$?
+prog_pid=
+[ "$status" -lt 128 ] || fail "the program was killed by signal $(( status - 128 ))"
+echo "the program ended with status $status when its display went away"
+
+u32() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }  # file offset
+bytes=$(stat -c %s rec.wav)
+[ "$(u32 rec.wav 40)" -eq $(( bytes - 44 )) ] ||
+  fail "the recording's header tells $(u32 rec.wav 40) bytes of sound, the file holds $(( bytes - 44 ))"
+[ "$(u32 rec.wav 4)" -eq $(( bytes - 8 )) ] || fail "the RIFF size is $(u32 rec.wav 4), not $(( bytes - 8 ))"
+[ $(( bytes - 44 )) -gt $(( 3 * second )) ] || fail "less than three seconds in the recording"
+echo "the recording's header tells all its $(( (bytes - 44) / second )) s of sound"
+
+[ "$(tail -c 1 trace.txt | od -An -c | tr -d ' ')" = '\n' ] ||
+  fail "the trace ends inside a line: $(tail -n 1 trace.txt)"
+bad=$(grep -cvE '^[0-9]+ [0-9A-F]{3} [0-9A-F]{2}$' trace.txt)
+[ "$bad" -eq 0 ] || fail "$bad lines of the trace are no port writes"
+echo "the trace holds $(wc -l <trace.txt) whole lines"
