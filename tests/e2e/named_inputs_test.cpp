@@ -124,6 +124,15 @@ TEST_F(NamedInputs, WhatIsNoRegularFileOrTooLargeIsRefusedUnread) {
     SCOPED_TRACE(line);
     expect_one_line(run(c.args), c.status, c.says);
   }
+
+  // Right at the limit is taken.
+  dir.write("script.txt", padded("shot at.png\nquit\n", 4 * kMiB, '#'));
+  e2e::RunResult r = run({"--headless", "--script", "script.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("at.png")));
+  dir.write("cal.txt", padded("20 1\n", 4 * kMiB, '*'));
+  r = run({"--export-frd", "m.snv", "--mic-cal", "cal.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Standard input has no size to judge: it is read up to the limit and no
@@ -132,17 +141,6 @@ TEST_F(NamedInputs, AScriptOnStandardInputIsBoundedToo) {
   expect_one_line(run({"--headless", "--script", "-"}, std::string(4 * kMiB + 1, '\n')), 2,
                   "cannot read the script -: larger than 4 MiB");
   const e2e::RunResult r = run({"--headless", "--script", "-"}, padded("quit\n", 4 * kMiB, '#'));
-  EXPECT_EQ(r.status, 0) << r.err;
-}
-
-TEST_F(NamedInputs, FilesRightAtTheLimitAreTaken) {
-  dir.write("script.txt", padded("shot at.png\nquit\n", 4 * kMiB, '#'));
-  e2e::RunResult r = run({"--headless", "--script", "script.txt"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.file("at.png")));
-
-  dir.write("cal.txt", padded("20 1\n", 4 * kMiB, '*'));
-  r = run({"--export-frd", "m.snv", "--mic-cal", "cal.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -199,10 +199,20 @@ class WavFileTest : public ::testing::Test {
   std::vector<fs::path> made_;
 };
 
-// The file is read chunk by chunk and its data block by block: what it
-// gives is what its bytes parse to, past a block's end and with the chunks
-// in any order.
-TEST_F(WavFileTest, AFileGivesWhatItsBytesParseTo) {
+// This process's resident memory in KiB: now (VmRSS) or at its peak
+// (VmHWM); -1 when the system does not say.
+long memory_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// The file is read chunk by chunk and its data block by block straight into
+// the samples: what it gives is what its bytes parse to, past a block's end
+// and with the chunks in any order, and a file of 64 MiB of 16-bit mono
+// sound takes its 64 MiB of samples, not the file's bytes beside them.
+TEST_F(WavFileTest, AFileIsReadIntoItsSamplesWithoutItsBytesBeside) {
   Bytes long_stereo;
   for (int i = 0; i < 50000; ++i) {
     put16(long_stereo, static_cast<unsigned>(i * 3));
@@ -242,35 +252,8 @@ TEST_F(WavFileTest, AFileGivesWhatItsBytesParseTo) {
     const int left = static_cast<std::int16_t>(i * 3), right = static_cast<std::int16_t>(i * 5);
     EXPECT_EQ(s.samples[static_cast<std::size_t>(i)], (left + right) / 2) << i;
   }
-}
 
-TEST_F(WavFileTest, TheMachineReadsTheFileThroughTheDsp) {
-  Bytes data;
-  for (int i = 0; i < 2000; ++i) data.push_back(static_cast<std::uint8_t>(i % 256));
-  pc::MachineConfig config;
-  config.input = file("in.wav", wav({1, 1, pc::kLineOutRate, 8}, data)).string();
-  pc::Machine m(config);
-  pc::CurrentMachine cm(m);
-  // An 8-bit file at the line out's rate reads back byte for byte.
-  for (int i = 0; i < 20; ++i) {
-    const pc::Nanos t = m.clock().now();
-    EXPECT_EQ(m.adc().sample(t), data[static_cast<std::size_t>(pc::sample_index_at(t))]);
-    m.clock().spend(37 * pc::kMicrosecond);
-  }
-}
-
-// This process's resident memory in KiB: now (VmRSS) or at its peak
-// (VmHWM); -1 when the system does not say.
-long memory_kib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// The data chunk goes straight into the samples: a file of 64 MiB of 16-bit
-// mono sound takes its 64 MiB of samples, not the file's bytes beside them.
-TEST_F(WavFileTest, AFileIsNotHeldInMemoryBesideItsSamples) {
+  // 64 MiB of 16-bit mono sound: 64 MiB of samples.
   constexpr std::uint32_t kBytes = 64 << 20;
   Bytes header = wav({1, 1, 48000, 16}, {});
   header.resize(40);
@@ -286,6 +269,21 @@ TEST_F(WavFileTest, AFileIsNotHeldInMemoryBesideItsSamples) {
   const long peak = memory_kib("VmHWM");
   ASSERT_EQ(sound.samples.size(), (kBytes - 44) / 2);
   EXPECT_LT(peak - before, 96 << 10) << "KiB more at the peak, for 64 MiB of samples";
+}
+
+TEST_F(WavFileTest, TheMachineReadsTheFileThroughTheDsp) {
+  Bytes data;
+  for (int i = 0; i < 2000; ++i) data.push_back(static_cast<std::uint8_t>(i % 256));
+  pc::MachineConfig config;
+  config.input = file("in.wav", wav({1, 1, pc::kLineOutRate, 8}, data)).string();
+  pc::Machine m(config);
+  pc::CurrentMachine cm(m);
+  // An 8-bit file at the line out's rate reads back byte for byte.
+  for (int i = 0; i < 20; ++i) {
+    const pc::Nanos t = m.clock().now();
+    EXPECT_EQ(m.adc().sample(t), data[static_cast<std::size_t>(pc::sample_index_at(t))]);
+    m.clock().spend(37 * pc::kMicrosecond);
+  }
 }
 
 TEST_F(WavFileTest, AnUnreadableOrBadFileIsRefusedAtStart) {
