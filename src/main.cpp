@@ -93,6 +93,10 @@ int run(int argc, char** argv) {
     case pc::CommandLine::Action::Run:
       break;
   }
+  if (const std::string clash = pc::clashing_files(cl.config); !clash.empty()) {
+    std::fprintf(stderr, "sonovia: %s\n", clash.c_str());
+    return 2;
+  }
 
   std::unique_ptr<host::Script> script;
   if (!cl.config.script.empty() && !(script = load_script(cl.config.script))) return 2;

@@ -1,7 +1,10 @@
 #include "pc/machine/command_line.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace pc {
 
@@ -10,6 +13,20 @@ namespace {
 bool parse_size(const std::string& s, std::size_t& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
+}
+
+// One file: the same device and inode when both are there, else the same
+// path once made absolute and normalised (links in it followed).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ec;
+  auto normal = [&](const std::string& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  };
+  const auto pa = normal(a), pb = normal(b);
+  return ec ? a == b : pa == pb;
 }
 
 }  // namespace
@@ -175,6 +192,28 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
   if (list_devices) cl.action = CommandLine::Action::ListDevices;
   if (!cl.export_file.empty()) cl.action = CommandLine::Action::Export;
   return cl;
+}
+
+std::string clashing_files(const MachineConfig& config) {
+  struct Named {
+    const char* option;
+    std::string path;
+  };
+  const bool wav_input = config.input != "loopback" && config.input != "host";
+  const Named outputs[] = {{"--record", config.record}, {"--trace-ports", config.trace_ports}};
+  const Named inputs[] = {{"--input", wav_input ? config.input : std::string()},
+                          {"--script", config.script == "-" ? std::string() : config.script}};
+  for (const Named& out : outputs) {
+    if (out.path.empty()) continue;
+    for (const Named& in : inputs)
+      if (!in.path.empty() && same_file(out.path, in.path))
+        return std::string(out.option) + " " + out.path + " is the " + in.option +
+               " file: the run would write over it";
+  }
+  if (!config.record.empty() && !config.trace_ports.empty() &&
+      same_file(config.record, config.trace_ports))
+    return "--record and --trace-ports name one file (" + config.trace_ports + ")";
+  return {};
 }
 
 }  // namespace pc

@@ -23,6 +23,10 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& argv);
+// Empty, or why the run's outputs (--record, --trace-ports) would write over
+// one of its inputs (the --input WAV, the --script file) or over each
+// other: names that lead to one file, however they are written.
+std::string clashing_files(const MachineConfig& config);
 std::string usage_text();
 
 }  // namespace pc
