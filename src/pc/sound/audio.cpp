@@ -16,7 +16,17 @@ Audio::Audio(const MachineConfig& config, PortBus& bus, Clock& clock, host::Soun
     }
     line_out_.add_sink(*recorder_);
   }
-  if (output) {
+  // A device playing in real time renders the line out itself as it plays,
+  // where it can; else it is fed at service points.
+  if (output && clock.real_time()) {
+    line_out_.set_pulled(true);
+    if (output->set_source(&line_out_.live_source())) {
+      pulling_ = output;
+    } else {
+      line_out_.set_pulled(false);
+    }
+  }
+  if (output && !pulling_) {
     output_ = std::make_unique<OutputSink>(*output);
     line_out_.add_sink(*output_, clock.real_time());
   }
@@ -31,6 +41,8 @@ bool Audio::close_recording() {
 
 Audio::~Audio() {
   line_out_.render_to(clock_.now());
+  // The device keeps what it has yet to play, the last of it the sound's end.
+  if (pulling_) pulling_->set_source(nullptr);
 }
 
 }  // namespace pc

@@ -47,6 +47,7 @@ class Audio {
   Clock& clock_;
   std::unique_ptr<WavRecorder> recorder_;
   std::unique_ptr<OutputSink> output_;
+  host::SoundOutput* pulling_ = nullptr;  // the device that renders the line out itself
   LineOut line_out_;
   std::unique_ptr<Opl2> opl2_;
 };
