@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks where needed, runs them all and prints each figure as
 # a ratio against its anchor (memcpys of the same bytes, the raw chip
-# synthesis, real time, the original bus, one core), with the aims it meets
-# or misses. The quick benchmarks run REPS times in a random interleaving
-# and the medians are printed; the long real-time ones run once.
+# synthesis, real time, the original bus, one core, a picture's PNG
+# encoding), with the aims it meets or misses. The quick benchmarks run REPS
+# times in a random interleaving and the medians are printed; the long
+# real-time ones run once.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build)
 #
@@ -26,7 +27,7 @@ idle_seconds=${IDLE_SECONDS:-10}
 out=${OUT:-$build/bench-out}
 command -v jq >/dev/null || { echo "run.sh: needs jq (apt-get install jq)" >&2; exit 1; }
 
-names=(analyser digitizer fm fm_realtime graphics platform shell toolkit)
+names=(analyser digitizer fm fm_realtime graphics platform plot shell toolkit)
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
@@ -56,6 +57,7 @@ run fm_realtime all . 1
 run graphics all . "$reps"
 run platform quick '^BM_PortAccess|^BM_RetraceStatusRead' "$reps"
 run platform idle '^BM_IdleCpu' 1
+run plot all . "$reps"
 run shell quick '^BM_SetFreq|^BM_FrequencyStep' "$reps"
 run shell keys '^BM_KeyToSound' 1
 run toolkit all . "$reps"
@@ -82,13 +84,14 @@ jq -n -r '
     device_seconds: "x the bus", cpu_percent: "% of one core", over_set_freq: "x SetFreq",
     device_us: "device us", to_device_ms: "ms key to device", to_ring_ms: "ms key to ring",
     underruns: "underruns", dropped: "dropped", played_s: "s played",
-    seconds: "s of tone" };
+    seconds: "s of tone", plot_ms: "ms a plot", over_png_encode: "x its PNG encoding" };
   def aims: [
     ["BM_ReferenceSweep", "faster_than_real_time", ">=", 20],
     ["BM_ReferenceSweep", "over_raw_synthesis", "<=", 1.5],
     ["BM_GetAndPutFigure639x335", "over_memcpy", "<=", 3],
     ["BM_KeyToSound", "to_device_ms", "<=", 25],
-    ["BM_IdleCpu", "cpu_percent", "<", 2] ];
+    ["BM_IdleCpu", "cpu_percent", "<", 2],
+    ["BM_PlotPng", "plot_ms", "<=", 250] ];
   def verdict($v; $op; $limit):
     if ($op == ">=" and $v >= $limit) or ($op == "<=" and $v <= $limit)
        or ($op == "<" and $v < $limit) then "met" else "MISSED" end;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/export.h"
+#include "app/plot_export.h"
 #include "app/sonovia.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_host.h"
+#include "pc/dos/replacing_file.h"
 #include "pc/machine/command_line.h"
 #include "pc/machine/machine.h"
 
@@ -33,27 +35,72 @@ std::unique_ptr<host::Script> load_script(const std::string& path) {
   }
 }
 
-// A measurement file as text on standard output; nothing there unless the
-// whole text can be made, so a pipe never takes half an export for one.
+// What an export made, on standard output or whole in the file of -o.
+bool deliver(const std::string& bytes, const std::string& output) {
+  if (!output.empty()) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::string why = pc::replace_file(output, {data, bytes.size()});
+    if (!why.empty()) std::fprintf(stderr, "sonovia: %s\n", why.c_str());
+    return why.empty();
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "sonovia: cannot write the export to standard output\n");
+    return false;
+  }
+  return true;
+}
+
+// A measurement file as text or as a plot; nothing written unless the whole
+// of it can be made, so a pipe never takes half an export for one.
 int export_file(const pc::CommandLine& cl) {
-  app::ExportRequest request;
-  request.format = cl.export_format == pc::CommandLine::Format::Csv
-                       ? app::ExportRequest::Format::Csv
-                       : app::ExportRequest::Format::Frd;
-  request.file = cl.export_file;
-  request.sweep = cl.sweep;
-  request.mic_cal = cl.mic_cal;
+  using Format = pc::CommandLine::Format;
   std::string text, error;
-  if (app::run_export(request, &text, &error) != 0) {
+  int status = 0;
+  if (cl.export_format == Format::Png || cl.export_format == Format::Svg) {
+    app::PlotRequest request;
+    request.format = cl.export_format == Format::Png ? app::PlotRequest::Format::Png
+                                                     : app::PlotRequest::Format::Svg;
+    request.file = cl.export_file;
+    request.mic_cal = cl.mic_cal;
+    request.limits = cl.limits;
+    request.smoothing = cl.smoothing;
+    request.labels = cl.labels;
+    status = app::run_plot(request, &text, &error);
+  } else {
+    app::ExportRequest request;
+    request.format = cl.export_format == pc::CommandLine::Format::Csv
+                         ? app::ExportRequest::Format::Csv
+                         : app::ExportRequest::Format::Frd;
+    request.file = cl.export_file;
+    request.sweep = cl.sweep;
+    request.mic_cal = cl.mic_cal;
+    request.smoothing = cl.smoothing;
+    status = app::run_export(request, &text, &error);
+  }
+  if (status != 0) {
     std::fprintf(stderr, "sonovia: %s\n", error.c_str());
     return 1;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) != 0 || !written) {
-    std::fprintf(stderr, "sonovia: cannot write the export to standard output\n");
-    return 1;
+  return deliver(text, cl.output) ? 0 : 1;
+}
+
+// The sweeps against a mask, a verdict a line: 0 all pass, 1 one fails, 2
+// when the check cannot be made.
+int check_file(const pc::CommandLine& cl) {
+  app::CheckRequest request;
+  request.file = cl.export_file;
+  request.mic_cal = cl.mic_cal;
+  request.limits = cl.limits;
+  request.smoothing = cl.smoothing;
+  request.sweep = cl.check_sweep;
+  std::string text, error;
+  const int status = app::run_check(request, &text, &error);
+  if (status == 2) {
+    std::fprintf(stderr, "sonovia: %s\n", error.c_str());
+    return 2;
   }
-  return 0;
+  return deliver(text, "") ? status : 2;
 }
 
 // The names --output-device and --input-device take, under a heading each.
@@ -88,6 +135,8 @@ int run(int argc, char** argv) {
       return 2;
     case pc::CommandLine::Action::Export:
       return export_file(cl);
+    case pc::CommandLine::Action::Check:
+      return check_file(cl);
     case pc::CommandLine::Action::ListDevices:
       return list_devices();
     case pc::CommandLine::Action::Run:

@@ -183,6 +183,11 @@ PlotAxes plot_axes(const SweepDb& db, const PlotOptions& options) {
     top = middle + 2;
     bottom = middle - 2;
   }
+  // A little room at the ends, so a trace or a limit at a grid step stands
+  // clear of the frame.
+  const double room = (top - bottom) / 100;
+  top += room;
+  bottom -= room;
   for (double s : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
     axes.db_step = s;
     if ((top - bottom) / s <= 8) break;

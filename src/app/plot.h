@@ -82,8 +82,8 @@ struct PlotOptions {
 PlotColour sweep_colour(int sweep);
 
 // The axes a plot of `db` takes: the sweeps' frequencies out to the 1-2-5
-// grid lines beyond, and their levels (and the mask's within them) out to
-// the level grid's steps.
+// grid lines beyond, and their levels (and the mask's within them) with a
+// hundredth of their span to spare out to the level grid's steps.
 PlotAxes plot_axes(const SweepDb& db, const PlotOptions& options);
 
 // The stroked font's design units an em of its texts holds.

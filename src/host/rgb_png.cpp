@@ -62,6 +62,9 @@ std::string encode_rgb_png(const RgbImage& image, const std::string& title,
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // zlib's fast level: half the time of its default for a tenth more bytes
+  // on a plot, most of whose pixels are background.
+  png_set_compression_level(png, 3);
   png_set_pHYs(png, info, 5669, 5669, PNG_RESOLUTION_METER);
   png_text text[2] = {};
   char title_key[] = "Title", software_key[] = "Software", software[] = "sonovia";

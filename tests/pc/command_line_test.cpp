@@ -141,12 +141,84 @@ TEST(CommandLine, ExportsNeedNoMachine) {
   }
 }
 
+// Plots and the mask check need no machine either; their options go to
+// them, and to the exports that take them.
+TEST(CommandLine, PlotsAndChecks) {
+  using Action = pc::CommandLine::Action;
+  using Format = pc::CommandLine::Format;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    Format format;
+    int smoothing, check_sweep;
+    const char *limits, *output, *label2;
+  } cases[] = {
+      {{"--export-png", "m.snv"}, Action::Export, Format::Png, 0, 0, "", "", ""},
+      {{"--export-svg", "m.snv", "-o", "m.svg", "--smooth", "1/48", "--limits", "k.txt", "--label",
+        "2=Left = woofer"},
+       Action::Export,
+       Format::Svg,
+       48,
+       0,
+       "k.txt",
+       "m.svg",
+       "Left = woofer"},
+      {{"--smooth", "1/1", "--export-csv", "m.snv", "-o", "m.csv"},
+       Action::Export,
+       Format::Csv,
+       1,
+       0,
+       "",
+       "m.csv",
+       ""},
+      {{"--export-frd", "m.snv", "--smooth", "1/12", "--sweep", "3"},
+       Action::Export,
+       Format::Frd,
+       12,
+       0,
+       "",
+       "",
+       ""},
+      {{"--check", "m.snv", "--limits", "k.txt"},
+       Action::Check,
+       Format::Csv,
+       0,
+       0,
+       "k.txt",
+       "",
+       ""},
+      {{"--limits", "k.txt", "--sweep", "7", "--check", "m.snv", "--smooth", "1/24"},
+       Action::Check,
+       Format::Csv,
+       24,
+       7,
+       "k.txt",
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    auto cl = parse(c.args);
+    ASSERT_EQ(cl.action, c.action) << c.args[0] << ": " << cl.error;
+    EXPECT_EQ(cl.export_file, "m.snv");
+    if (c.action == Action::Export) {
+      EXPECT_EQ(cl.export_format, c.format) << c.args[0];
+    }
+    EXPECT_EQ(cl.smoothing, c.smoothing) << c.args[0];
+    EXPECT_EQ(cl.check_sweep, c.check_sweep) << c.args[0];
+    EXPECT_EQ(cl.limits, c.limits) << c.args[0];
+    EXPECT_EQ(cl.output, c.output) << c.args[0];
+    EXPECT_EQ(cl.labels[1], c.label2) << c.args[0];
+  }
+}
+
 TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(parse({"--help"}).action, pc::CommandLine::Action::Help);
   EXPECT_EQ(parse({"--version"}).action, pc::CommandLine::Action::Version);
   for (const char* listed :
        {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N", "--mic-cal FILE",
-        "status 1", "--list-devices", "--output-device NAME", "--input-device NAME"})
+        "status 1", "--list-devices", "--output-device NAME", "--input-device NAME",
+        "--export-png FILE", "--export-svg FILE", "-o FILE", "--smooth 1/N", "--label N=TEXT",
+        "--limits MASK", "--check FILE"})
     EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
 }
 

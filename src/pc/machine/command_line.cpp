@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -27,6 +28,53 @@ bool same_file(const std::string& a, const std::string& b) {
   };
   const auto pa = normal(a), pb = normal(b);
   return ec ? a == b : pa == pb;
+}
+
+// The options of the plots and the mask check: empty, or why `v` is wrong.
+std::string take_plot_option(CommandLine& cl, const std::string& a, const std::string& v) {
+  if (a == "-o") {
+    cl.output = v;
+  } else if (a == "--limits") {
+    cl.limits = v;
+  } else if (a == "--smooth") {
+    std::size_t n = 0;
+    const bool offered = v.starts_with("1/") && parse_size(v.substr(2), n) &&
+                         (n == 1 || n == 3 || n == 6 || n == 12 || n == 24 || n == 48);
+    if (!offered) return "--smooth takes 1/1, 1/3, 1/6, 1/12, 1/24 or 1/48";
+    cl.smoothing = static_cast<int>(n);
+  } else if (a == "--label") {
+    // The plot's stroked font has printable ASCII, and a legend room for 32.
+    const std::size_t equals = v.find('=');
+    std::size_t n = 0;
+    const std::string text = equals == std::string::npos ? "" : v.substr(equals + 1);
+    if (equals == std::string::npos || !parse_size(v.substr(0, equals), n) || n < 1 || n > 7 ||
+        text.empty() || text.size() > 32 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; }))
+      return "--label takes N=TEXT: a sweep from 1 to 7 and up to 32 printable ASCII characters";
+    if (!cl.labels[n - 1].empty()) return "--label " + std::to_string(n) + " given twice";
+    cl.labels[n - 1] = text;
+  }
+  return {};
+}
+
+// Empty, or why the options of an export or a check do not go together.
+std::string plot_options_clash(const CommandLine& cl, bool check) {
+  const bool exporting = !cl.export_file.empty() && !check;
+  const bool plot = exporting && (cl.export_format == CommandLine::Format::Png ||
+                                  cl.export_format == CommandLine::Format::Svg);
+  if (cl.smoothing > 0 && cl.export_file.empty()) return "--smooth goes with an export or --check";
+  if (!cl.limits.empty() && !plot && !check)
+    return "--limits goes with --export-png, --export-svg or --check";
+  if (check && cl.limits.empty()) return "--check needs --limits MASK";
+  const bool labelled =
+      std::any_of(cl.labels.begin(), cl.labels.end(), [](const auto& l) { return !l.empty(); });
+  if (labelled && !plot) return "--label goes with --export-png or --export-svg";
+  if (!cl.output.empty() && !exporting) return "-o goes with an export";
+  if (cl.output.empty()) return {};
+  for (const std::string* input : {&cl.export_file, &cl.mic_cal, &cl.limits})
+    if (!input->empty() && same_file(cl.output, *input))
+      return "-o " + cl.output + " is the input " + *input + ": the export would write over it";
+  return {};
 }
 
 }  // namespace
@@ -71,13 +119,28 @@ std::string usage_text() {
          "  --export-frd FILE.snv   write one sweep as FRD text (Hz, dB, phase 0) to\n"
          "                       standard output and exit; points with no signal\n"
          "                       are left out\n"
-         "  --sweep N            the sweep of --export-frd, 1 to 7 (default 1)\n"
+         "  --export-png FILE.snv, --export-svg FILE.snv   plot every sweep of a\n"
+         "                       measurement file (log frequency, dB re full scale)\n"
+         "                       as a PNG picture or an SVG drawing and exit\n"
+         "  -o FILE              write the export to FILE instead of standard output\n"
+         "  --sweep N            the sweep of --export-frd, 1 to 7 (default 1), or the\n"
+         "                       one sweep --check checks (default: every one)\n"
          "  --mic-cal FILE       subtract a microphone calibration file (Hz and dB a\n"
          "                       line, at most 4 MiB) from the exported dB\n"
+         "  --smooth 1/N         smooth the exported or plotted dB over 1/N octave, in\n"
+         "                       power: N is 1, 3, 6, 12, 24 or 48 (default: none)\n"
+         "  --label N=TEXT       name sweep N in a plot's legend (default: Sweep N)\n"
+         "  --limits MASK        draw a mask's limit lines in a plot (lines of\n"
+         "                       'upper HZ DB' and 'lower HZ DB'; '#' comments)\n"
          "                       An export exits with status 1 and one line on\n"
-         "                       standard error for a measurement or calibration\n"
-         "                       file it cannot use (a bad calibration line by its\n"
-         "                       number), or a sweep the file does not hold\n"
+         "                       standard error for a measurement, calibration or\n"
+         "                       mask file it cannot use (a bad calibration or mask\n"
+         "                       line by its number), or a sweep the file does not\n"
+         "                       hold\n"
+         "  --check FILE.snv --limits MASK   check each sweep against the mask and\n"
+         "                       print pass or fail with its worst point; exit 0\n"
+         "                       when all pass, 1 when one fails, 2 for a file it\n"
+         "                       cannot use\n"
          "  --help, --version\n"
          "Script commands: wait MS, key NAME, type TEXT, lock scroll|caps on|off,\n"
          "  mouse X Y, press|release|click left|right|middle, shot FILE.png, quit\n";
@@ -86,6 +149,7 @@ std::string usage_text() {
 CommandLine parse_command_line(const std::vector<std::string>& argv) {
   CommandLine cl;
   bool sweep_given = false;
+  bool check = false;  // the measurement file is --check's
   bool list_devices = false;
   auto fail = [&](std::string message) {
     cl.action = CommandLine::Action::Error;
@@ -116,11 +180,15 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
       cl.config.fullscreen = true;
     } else if (a == "--list-devices") {
       list_devices = true;
+    } else if (a == "-o" || a == "--smooth" || a == "--limits" || a == "--label") {
+      if (!value(v)) return fail(a + " needs a value");
+      if (const std::string why = take_plot_option(cl, a, v); !why.empty()) return fail(why);
     } else if (a == "--script" || a == "--dut" || a == "--input" || a == "--output" ||
                a == "--record" || a == "--heap" || a == "--scale" || a == "--lpt1" ||
                a == "--lpt2" || a == "--trace-ports" || a == "--export-csv" ||
-               a == "--export-frd" || a == "--sweep" || a == "--mic-cal" ||
-               a == "--output-device" || a == "--input-device") {
+               a == "--export-frd" || a == "--export-png" || a == "--export-svg" ||
+               a == "--check" || a == "--sweep" || a == "--mic-cal" || a == "--output-device" ||
+               a == "--input-device") {
       if (!value(v)) return fail(a + " needs a value");
       if (a == "--script")
         cl.config.script = v;
@@ -142,11 +210,15 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         cl.config.output_device = v;
       else if (a == "--input-device")
         cl.config.input_device = v;
-      else if (a == "--export-csv" || a == "--export-frd") {
+      else if (a == "--export-csv" || a == "--export-frd" || a == "--export-png" ||
+               a == "--export-svg" || a == "--check") {
         if (!cl.export_file.empty()) return fail("one export at a time");
         cl.export_file = v;
-        cl.export_format =
-            a == "--export-csv" ? CommandLine::Format::Csv : CommandLine::Format::Frd;
+        check = a == "--check";
+        cl.export_format = a == "--export-frd"   ? CommandLine::Format::Frd
+                           : a == "--export-png" ? CommandLine::Format::Png
+                           : a == "--export-svg" ? CommandLine::Format::Svg
+                                                 : CommandLine::Format::Csv;
       } else if (a == "--sweep") {
         std::size_t n = 0;
         if (!parse_size(v, n) || n < 1 || n > 7) return fail("--sweep takes 1 to 7");
@@ -177,10 +249,13 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
     return fail("--input takes loopback, host or a .wav file");
   if (cl.config.headless && cl.config.input == "host")
     return fail("--input host needs a real-time run (not --headless)");
-  if (sweep_given && (cl.export_file.empty() || cl.export_format != CommandLine::Format::Frd))
-    return fail("--sweep goes with --export-frd");
+  if (sweep_given &&
+      (cl.export_file.empty() || (cl.export_format != CommandLine::Format::Frd && !check)))
+    return fail("--sweep goes with --export-frd or --check");
+  if (check && sweep_given) cl.check_sweep = cl.sweep;
   if (!cl.mic_cal.empty() && cl.export_file.empty())
-    return fail("--mic-cal goes with --export-csv or --export-frd");
+    return fail("--mic-cal goes with an export or --check");
+  if (const std::string why = plot_options_clash(cl, check); !why.empty()) return fail(why);
   // A device option that would go unused is refused, so a misspelt run is
   // not taken for one on the device.
   if (!cl.config.output_device.empty() && (cl.config.headless || cl.config.output == "none"))
@@ -190,7 +265,8 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
   if (list_devices && !cl.export_file.empty())
     return fail("--list-devices and an export are two runs");
   if (list_devices) cl.action = CommandLine::Action::ListDevices;
-  if (!cl.export_file.empty()) cl.action = CommandLine::Action::Export;
+  if (!cl.export_file.empty())
+    cl.action = check ? CommandLine::Action::Check : CommandLine::Action::Export;
   return cl;
 }
 

@@ -1,6 +1,7 @@
 // The command line: options for the machine, the rest for the program.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,15 +10,21 @@
 namespace pc {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error, Export, ListDevices };
+  enum class Action { Run, Help, Version, Error, Export, Check, ListDevices };
   Action action = Action::Run;
   std::string error;  // for Action::Error
-  // Action::Export: a measurement file written out as text, without a machine.
-  enum class Format { Csv, Frd };
+  // Action::Export: a measurement file written out as text or as a plot,
+  // without a machine; Action::Check: its sweeps checked against a mask.
+  enum class Format { Csv, Frd, Png, Svg };
   Format export_format = Format::Csv;
-  std::string export_file;
-  int sweep = 1;        // the stored sweep of an FRD export, 1 to 7
-  std::string mic_cal;  // calibration file for the export; empty for none
+  std::string export_file;            // the measurement file of an export or a check
+  int sweep = 1;                      // the stored sweep of an FRD export, 1 to 7
+  int check_sweep = 0;                // the one sweep --check checks; 0 for every one
+  std::string mic_cal;                // calibration file for the export; empty for none
+  std::string output;                 // -o: the export's file; empty for standard output
+  int smoothing = 0;                  // --smooth 1/N: N; 0 for none
+  std::string limits;                 // --limits: the mask file; empty for none
+  std::array<std::string, 7> labels;  // --label N=TEXT: sweep N's name in a plot
   MachineConfig config;
   std::vector<std::string> args;  // the program's own arguments ("1", "2")
 };
