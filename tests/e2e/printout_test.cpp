@@ -226,6 +226,27 @@ TEST(Printout, PrinterNotReadyAtTheStartGetsNothing) {
   }
 }
 
+// What can never be a printer is refused at the start with one line and
+// status 2, as a bad queue name is.
+TEST(Printout, WhatCanNeverBeAPrinterIsRefusedAtTheStart) {
+  struct Case {
+    const char* destination;
+    const char* err;
+  };
+  const Case cases[] = {
+      {".", "sonovia: --lpt1 .: a directory, not a file, a FIFO or a character device\n"},
+      {"lp:-x",
+       "sonovia: --lpt1 lp:-x: \"-x\" is not a print queue name (letters, digits, _ . @ -, not "
+       "starting with -)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    e2e::ScriptRun run(kAfterTitle + kOpenGraph + keys("F6", 100), {"--lpt1", c.destination});
+    EXPECT_EQ(run.result().status, 2);
+    EXPECT_EQ(run.result().err, c.err);
+  }
+}
+
 // A FIFO whose reader, the test, reads nothing until it drains it; it holds
 // capacity() bytes.
 class StuckFifo {

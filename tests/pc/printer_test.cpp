@@ -86,7 +86,13 @@ class StuckFifo {
   }
   StuckFifo(const StuckFifo&) = delete;
   StuckFifo& operator=(const StuckFifo&) = delete;
-  ~StuckFifo() { close(fd_); }
+  ~StuckFifo() { close_reader(); }
+
+  void close_reader() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void open_reader() { fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
   const std::string& path() const { return path_; }
   std::size_t capacity() const { return capacity_; }
@@ -401,6 +407,28 @@ TEST_F(PrinterTest, WhileAPrinterTakesNoDataTheMachineServes) {
   send(Bytes(fifo.capacity(), 'a'));
   EXPECT_THROW(pc::bios_printer(0x00, 'b', 0), pc::ProgramExit);
   EXPECT_LT(m.clock().now(), 60 * pc::kSecond) << "ended during the wait";
+}
+
+// A FIFO whose reader goes away fails the byte (no SIGPIPE ends the
+// program) and reads as not ready until another reader comes.
+TEST_F(PrinterTest, AFifoWhoseReaderWentIsNotReadyUntilAnotherComes) {
+  StuckFifo fifo(dir_ / "fifo");
+  pc::MachineConfig config;
+  config.lpt[0] = fifo.path();
+  const std::string err = stderr_of([&] {
+    pc::Machine m(config);
+    pc::CurrentMachine cm(m);
+    send(Bytes{'a'});
+    fifo.close_reader();
+    EXPECT_EQ(pc::bios_printer(0x00, 'b', 0), kNotReady);
+    for (std::uint8_t b : Bytes{'c'} + kEnd) EXPECT_EQ(pc::bios_printer(0x00, b, 0), kNotReady);
+    EXPECT_EQ(pc::bios_printer(0x02, 0, 0), kNotReady);
+    fifo.open_reader();
+    EXPECT_EQ(pc::bios_printer(0x02, 0, 0), kReady);
+    send(Bytes{'d'} + kEnd);
+    EXPECT_EQ(fifo.drain(), "d\x1b@\x0c");
+  });
+  EXPECT_EQ(err, "sonovia: printer " + fifo.path() + ": nothing reads it any more\n");
 }
 
 // An lp that never reads its job is stopped at the time-out; the job is not
