@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Sonovia: in a window where a display is reachable,
 # otherwise the headless demo (tools/demo.txt), which measures a band-pass
-# device under test and leaves its screenshots, files and printout in
-# out/demo/.
+# device under test and leaves its screenshots, files, plots and printout
+# in out/demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
@@ -18,7 +18,10 @@ mkdir -p "$out"
 cd "$out"
 "$exe" --headless --script "$root/tools/demo.txt" --dut highpass:200,lowpass:3000:2 \
   --lpt1 page.png --record demo.wav "$@"
+# The measurement as a plot (log frequency, dB), beside the window's graph.
+"$exe" --export-png demo1.snv -o demo1.png
+"$exe" --export-svg demo1.snv -o demo1.svg
 ls "$out"
 echo "No display: ran the headless demo. Its screenshots (*.png), measurement"
-echo "file (demo1.snv), PCX export (demo1.pcx), printed page (page.png) and"
-echo "line out (demo.wav) are in $out"
+echo "file (demo1.snv) and its plots (demo1.png, demo1.svg), PCX export"
+echo "(demo1.pcx), printed page (page.png) and line out (demo.wav) are in $out"
