@@ -139,11 +139,38 @@ TEST_F(DummyAudio, QueuedIsTheRingsLevel) {
 
 // SDL's disk driver writes what the device takes to a file, and paces
 // itself by a delay a buffer: left alone it runs a few per cent slow, and a
-// shorter delay makes it run fast. A ramp pushed at the line out's rate in
-// real time must come out as a ramp: the ring's skips (a slow device) and
-// waits (a fast one) may leave out or hold back samples, but never play one
-// out of its place.
-class DiskAudio : public ::testing::TestWithParam<const char*> {
+// shorter delay makes it run fast. A ramp at the line out's rate in real
+// time, pushed by the main thread or pulled by the device's own, must come
+// out as a ramp: the ring's skips (a slow device) and waits (a fast one) may
+// leave out or hold back samples, but never play one out of its place.
+struct DiskCase {
+  const char* name;
+  const char* delay_ms;  // empty: the driver's own pace
+  bool pulled;
+};
+
+// The ramp as a source the device pulls: what is due by the wall clock, less
+// a lag, as the line out renders it.
+class RampSource final : public host::SoundSource {
+ public:
+  explicit RampSource(std::size_t total) : total_(total) {}
+  std::size_t pull(std::int16_t* out, std::size_t room, bool* quiet) override {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const auto due = static_cast<std::size_t>(
+        std::clamp(elapsed * host::kSampleRate - 100.0, 0.0, static_cast<double>(total_)));
+    const std::size_t n = std::min(room, due - std::min(due, made_));
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(++made_);
+    *quiet = false;
+    return n;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::size_t total_, made_ = 0;
+};
+
+class DiskAudio : public ::testing::TestWithParam<DiskCase> {
  protected:
   void SetUp() override {
     char name[] = "/tmp/sonovia-disk-audio-XXXXXX";
@@ -153,7 +180,7 @@ class DiskAudio : public ::testing::TestWithParam<const char*> {
     file_ = name;
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
-    if (*GetParam() != '\0') setenv("SDL_DISKAUDIODELAY", GetParam(), 1);
+    if (*GetParam().delay_ms != '\0') setenv("SDL_DISKAUDIODELAY", GetParam().delay_ms, 1);
   }
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");
@@ -179,15 +206,20 @@ TEST_P(DiskAudio, EverySampleIsPlayedInItsPlace) {
   {
     auto out = host::open_sdl_audio();
     ASSERT_NE(out, nullptr);
+    RampSource ramp(static_cast<std::size_t>(kFeeds) * kPerFeed);
+    if (GetParam().pulled) {
+      ASSERT_TRUE(out->set_source(&ramp));
+    }
     std::vector<std::int16_t> feed(kPerFeed);
     int next = 1;
     auto due = std::chrono::steady_clock::now();
     for (int i = 0; i < kFeeds; ++i) {
       for (auto& s : feed) s = static_cast<std::int16_t>(next++);
-      out->push(feed.data(), feed.size());
+      if (!GetParam().pulled) out->push(feed.data(), feed.size());
       due += std::chrono::milliseconds(kFeedMs);
       std::this_thread::sleep_until(due);
     }
+    if (GetParam().pulled) out->set_source(nullptr);
     EXPECT_GT(host::sound_output_stats(*out).played, 0u);
   }
   // Silence where the device found the ring dry, else the ramp, which goes
@@ -206,7 +238,11 @@ TEST_P(DiskAudio, EverySampleIsPlayedInItsPlace) {
   EXPECT_EQ(leaps, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SlowAndFast, DiskAudio, ::testing::Values("", "4"),
-                         [](const auto& info) { return *info.param ? "fast" : "slow"; });
+INSTANTIATE_TEST_SUITE_P(SlowAndFast, DiskAudio,
+                         ::testing::Values(DiskCase{"slow", "", false},
+                                           DiskCase{"fast", "4", false},
+                                           DiskCase{"pulled_slow", "", true},
+                                           DiskCase{"pulled_fast", "4", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
