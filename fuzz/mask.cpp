@@ -1,0 +1,110 @@
+// Limit masks come from outside: whatever the bytes, the parser either
+// refuses them (by a line that is one of the file's, or for the whole file)
+// and leaves the mask as it was, or gives limits of two points or more at
+// rising frequencies, the upper never below the lower. A sweep that runs on
+// its limits then passes, one a dB above the upper fails, and the plot of
+// such a sweep draws the limits inside its frame.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/mask.h"
+#include "app/plot.h"
+#include "app/sweep_db.h"
+#include "target.h"
+
+namespace {
+
+using fuzz::check;
+
+void check_limit(const app::Limit& limit) {
+  const auto& p = limit.points;
+  check(p.hz.size() == p.db.size() && p.hz.size() != 1);
+  for (std::size_t i = 0; i < p.hz.size(); ++i) {
+    check(std::isfinite(p.hz[i]) && p.hz[i] > 0 && (i == 0 || p.hz[i] > p.hz[i - 1]));
+    check(std::isfinite(p.db[i]) && std::fabs(p.db[i]) <= app::kMicCalMaxDb);
+    check(app::limit_db(limit, p.hz[i]) == p.db[i]);
+  }
+  if (!p.hz.empty()) {
+    check(!app::limit_db(limit, p.hz.front() / 2));
+    check(!app::limit_db(limit, p.hz.back() * 2));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  app::Mask mask;
+  mask.upper.points = {{1.0, 2.0}, {3.0, 4.0}};
+  std::string error;
+  if (!app::parse_mask(text, &mask, &error)) {
+    check(mask.upper.points.hz == std::vector<double>{1.0, 2.0} && mask.lower.empty());
+    if (error.starts_with("line ")) {
+      const long line = std::stol(error.substr(5));
+      const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+      check(line >= 1 && line <= lines && error.find(": ", 5) != std::string::npos);
+    } else {
+      check(error == "no upper or lower lines" ||
+            error.starts_with("the upper line runs below the lower at "));
+    }
+    return 0;
+  }
+  check(!mask.upper.empty() || !mask.lower.empty());
+  check_limit(mask.upper);
+  check_limit(mask.lower);
+
+  // A sweep on the limits, at their points and between them on a log axis.
+  std::vector<double> hz;
+  for (const app::Limit* kind : {&mask.upper, &mask.lower})
+    for (std::size_t i = 0; i < kind->points.hz.size(); ++i) {
+      hz.push_back(kind->points.hz[i]);
+      if (i > 0) hz.push_back(std::sqrt(kind->points.hz[i - 1]) * std::sqrt(kind->points.hz[i]));
+    }
+  std::sort(hz.begin(), hz.end());
+  hz.erase(std::unique(hz.begin(), hz.end()), hz.end());
+  std::vector<double> on(hz.size()), above(hz.size());
+  bool upper_holds = false;
+  for (std::size_t i = 0; i < hz.size(); ++i) {
+    const auto up = app::limit_db(mask.upper, hz[i]), low = app::limit_db(mask.lower, hz[i]);
+    check(up || low);
+    check(!up || !low || *up >= *low - 1e-9);
+    on[i] = up ? *up : *low;
+    above[i] = on[i] + (up ? 1.0 : 0.0);
+    upper_holds = upper_holds || up.has_value();
+  }
+  const app::Verdict pass = app::check_sweep(mask, hz, on);
+  check(pass.checked && pass.pass && pass.outside == 0);
+  const app::Verdict fail = app::check_sweep(mask, hz, above);
+  check(fail.checked && fail.pass == !upper_holds);
+  if (upper_holds) check(fail.upper && std::fabs(fail.by - 1.0) < 0.011);
+  check(!app::verdict_text(1, fail, mask).empty());
+
+  // The plot of that sweep keeps the limit lines within its frame, for the
+  // points a measurement file can hold: 0.38 Hz to 25 kHz.
+  app::SweepDb db;
+  db.db.emplace_back();
+  for (std::size_t i = 0; i < hz.size(); ++i)
+    if (hz[i] >= 0.38 && hz[i] <= 25000) {
+      db.hz.push_back(hz[i]);
+      db.db[0].push_back(on[i]);
+    }
+  if (db.hz.empty()) return 0;
+  app::PlotOptions options;
+  options.mask = &mask;
+  const app::PlotScene scene = app::plot_scene(db, options);
+  const app::PlotAxes axes = app::plot_axes(db, options);
+  for (const app::PlotLine& line : scene.lines) {
+    if (!line.kind.starts_with("limit")) continue;
+    for (const auto& run : line.runs)
+      for (const app::PlotPoint& p : run) {
+        check(p.x >= axes.left - 1e-6 && p.x <= axes.right + 1e-6);
+        check(p.y >= axes.top - 1e-6 && p.y <= axes.bottom + 1e-6);
+      }
+  }
+  return 0;
+}
