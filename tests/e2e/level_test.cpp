@@ -107,6 +107,48 @@ TEST(Help, TextComesWithTheF1ThatOpensTheWindow) {
             "");
 }
 
+// The digit of "F<digit>" written at (x, y) on the screen, read against the
+// same text with each digit written by the graphics library on a white
+// ground: the digit whose pixels it shows, provided every other digit
+// differs from it clearly (in 4 pixels or more); '?' otherwise.
+char key_digit(const pc::ComposedFrame& f, int x, int y) {
+  pc::Machine machine;
+  pc::CurrentMachine current(machine);
+  int driver = pc::DETECT, mode = 0;
+  pc::initgraph(&driver, &mode, nullptr);
+  pc::settextstyle(pc::SMALL_FONT, pc::HORIZ_DIR, 4);
+  const e2e::Rect around{x - 1, y - 1, 12, 8};  // above the next line
+  int differ[10];
+  for (int d = 0; d < 10; ++d) {
+    pc::setfillstyle(pc::SOLID_FILL, e2e::kWhite);
+    pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
+    pc::setcolor(e2e::kBlack);
+    const char text[3] = {'F', static_cast<char>('0' + d), 0};
+    pc::outtextxy(x, y, text);
+    differ[d] = 0;
+    for (int py = around.y; py <= around.y + around.dy; ++py)
+      for (int px = around.x; px <= around.x + around.dx; ++px)
+        differ[d] += machine.screen().pixel(px, py) != e2e::pixel(f, px, py);
+  }
+  char read = '?';
+  for (int d = 0; d < 10; ++d)
+    if (differ[d] == 0) read = static_cast<char>('0' + d);
+  for (int d = 0; d < 10; ++d)
+    if (d != read - '0' && differ[d] < 4) return '?';
+  return read;
+}
+
+// The help's lines of F1 to F9 read as those keys, none as another: "F6
+// Print Graph" is not "F8".
+TEST(Help, FunctionKeysReadAsTheirDigits) {
+  e2e::ScriptRun run(kAfterTitle + keys("F1", 200) + "shot help.png\n");
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  const pc::ComposedFrame& f = run.shot("help.png");
+  // The pane at client (12, 0); its lines 8 pixels apart from (3, 2).
+  const int x = kHelp.x + 5 + 12 + 3, y = kHelp.y + 22 + 2;
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(key_digit(f, x, y + 8 * (k - 1)), '0' + k) << "line " << k;
+}
+
 // The first line of a text pane stands clear of the pane's outline, a blank
 // row between them, and shows whole: its pixels against the same text
 // written by the graphics library on a white ground, from 3 pixels right of

@@ -110,6 +110,33 @@ TEST_F(TextTest, SmallFontAtSizeFourFitsLinesEightPixelsApart) {
   EXPECT_LT(b.right, textwidth(all.c_str()));
 }
 
+// The program draws the stroked font at size 4 only (text panes, graph
+// labels, the cursor readout). There every two digits differ clearly, in
+// four pixels or more: the 6 stays open where the 8 closes its top, the 0
+// empty where the 8 has its waist.
+TEST_F(TextTest, SmallFontDigitsDifferClearlyAtTheSizeUsed) {
+  using Glyph = std::vector<bool>;
+  auto glyph = [&](char c) {
+    cleardevice();
+    const char text[2] = {c, 0};
+    outtextxy(10, 10, text);
+    Glyph g;
+    for (int y = 8; y < 20; ++y)
+      for (int x = 8; x < 18; ++x) g.push_back(at(x, y) == 15);
+    return g;
+  };
+  settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+  setcolor(15);
+  std::vector<Glyph> digits;
+  for (char c = '0'; c <= '9'; ++c) digits.push_back(glyph(c));
+  for (int a = 0; a < 10; ++a)
+    for (int b = a + 1; b < 10; ++b) {
+      int differ = 0;
+      for (std::size_t i = 0; i < digits[a].size(); ++i) differ += digits[a][i] != digits[b][i];
+      EXPECT_GE(differ, 4) << a << " and " << b;
+    }
+}
+
 TEST_F(TextTest, JustificationPlacesTheTextBoxAtThePoint) {
   struct Case {
     int font, size, horiz, vert;

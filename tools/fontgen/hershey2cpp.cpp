@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,43 @@ bool parse(const std::string& text, std::vector<Glyph>& glyphs) {
   return i == s.size();
 }
 
+// The digits on a grid of 4 design units, one pixel at size 4, where the
+// program writes all its stroked text. Hershey's curves come out of that
+// reduction as 4 x 6 pixels in which the 6 closes at the top into an 8 and
+// the 0 and the 3 run into it too; drawn on the grid, each digit keeps the
+// pixels that tell it apart. A point is its column (0-3, x 4 to 16 of the
+// 20-unit advance) and row (0-5, y 0 to 20 down from the capitals' top);
+// '|' lifts the pen.
+const char* const kDigits[10] = {
+    "10 20 31 34 25 15 04 01 10",                 // 0
+    "11 20 25",                                   // 1
+    "01 10 20 31 32 05 35",                       // 2
+    "00 20 31 22 12 | 22 33 34 25 05",            // 3
+    "25 20 02 03 33",                             // 4
+    "30 00 02 22 33 34 25 05",                    // 5
+    "30 20 11 02 04 15 25 34 23 03",              // 6
+    "00 30 31 22 23 14 15",                       // 7
+    "22 12 01 10 20 31 22 33 34 25 15 04 03 12",  // 8
+    "05 15 24 33 31 20 10 01 12 32",              // 9
+};
+
+// Replaces the digits by those of kDigits, in the font's coordinates (the
+// capitals' top at `top`), keeping their bounds.
+void grid_digits(std::vector<Glyph>& glyphs, int top) {
+  for (int d = 0; d < 10; ++d) {
+    Glyph& g = glyphs['0' + d - kFirst];
+    g.points.clear();
+    std::istringstream in(kDigits[d]);
+    std::string point;
+    while (in >> point) {
+      if (point == "|")
+        g.points.push_back({kPenUp, 0});
+      else
+        g.points.push_back({g.left + 4 + 4 * (point[0] - '0'), top + 4 * (point[1] - '0')});
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +114,7 @@ int main(int argc, char** argv) {
   int top = 1000, base = -1000;
   for (const Point& p : h.points)
     if (p.x != kPenUp) top = std::min(top, p.y), base = std::max(base, p.y);
+  grid_digits(glyphs, top);
 
   std::FILE* f = std::fopen(argv[2], "w");
   if (!f) return 1;
