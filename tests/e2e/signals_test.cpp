@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -106,11 +106,24 @@ std::string whole_lines(const std::string& path) {
   if (text.empty()) return "an empty trace";
   if (text.back() != '\n')
     return "the trace ends inside a line: " + text.substr(text.rfind('\n') + 1);
-  static const std::regex line("[0-9]+ [0-9A-F]{3} [0-9A-F]{2}");
+  // Digits, a space, three hexadecimal digits, a space, two.
+  auto is_write = [](const std::string& l) {
+    const std::size_t space = l.find(' ');
+    if (space == 0 || space == std::string::npos || l.size() != space + 7 || l[space + 4] != ' ')
+      return false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const bool hex = i > space && i != space + 4;
+      const char c = l[i];
+      if (i != space && i != space + 4 &&
+          !(std::isdigit(static_cast<unsigned char>(c)) || (hex && c >= 'A' && c <= 'F')))
+        return false;
+    }
+    return true;
+  };
   std::istringstream lines(text);
   std::string l;
   while (std::getline(lines, l))
-    if (!std::regex_match(l, line)) return "a line that is no write: " + l;
+    if (!is_write(l)) return "a line that is no write: " + l;
   return {};
 }
 
