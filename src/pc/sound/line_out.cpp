@@ -35,7 +35,11 @@ void LineOut::set_pulled(bool pulled) {
   std::lock_guard lock(mutex_);
   pulled_ = pulled;
   live_.clear();
+  // The device's thread renders into these: room made now spares it the
+  // allocations, which the main thread's swaps keep.
   live_.reserve(2 * kMaxLive);
+  for (auto* v : {&samples_, &delivering_samples_}) v->reserve(2 * kMaxLive);
+  for (auto* v : {&pieces_, &delivering_}) v->reserve(256);
   live_at_ = 0;
   live_silence_ = kPulledSilence;
 }
