@@ -142,12 +142,12 @@ std::optional<double> limit_db(const Limit& limit, double hz) {
 Verdict check_sweep(const Mask& mask, std::span<const double> hz, std::span<const double> db) {
   Verdict v;
   double worst = 0;
+  // How far outside each limit a point lies: one without signal is below all.
+  const double silent = std::numeric_limits<double>::infinity();
   const std::size_t count = std::min(hz.size(), db.size());
   for (std::size_t i = 0; i < count; ++i) {
     const auto up = limit_db(mask.upper, hz[i]), low = limit_db(mask.lower, hz[i]);
     if (!up && !low) continue;
-    // How far outside each limit: a point without signal is below all.
-    const double silent = std::numeric_limits<double>::infinity();
     const double over = up ? (std::isnan(db[i]) ? -silent : hundredths(db[i] - *up)) : -silent;
     const double under = low ? (std::isnan(db[i]) ? silent : hundredths(*low - db[i])) : -silent;
     const double out = std::max(over, under);

@@ -1,5 +1,6 @@
 #include "app/plot_png.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/rgb_png.h"
