@@ -14,7 +14,9 @@ struct SweepDb {
   std::vector<std::vector<double>> db;  // a stored sweep each, a point each
 };
 
-// The frequency of a point as every text and plot of a file gives it.
+// The frequency of a point: where the plots and the mask check put it, the
+// smoothing's bands and the calibration's lookup take it, in every export.
+// The graph's frequency of its F-number, as the CSV and FRD give it.
 double sweep_point_hz(const Measurement& m, int point);
 
 // Each stored sweep's dB re the digitizer's full scale (NaN where the level
