@@ -168,6 +168,19 @@ TEST_F(KeyboardTest, PollingKbhitIdlesUntilTheScriptKey) {
   EXPECT_EQ(pc::getch(), 'a');
 }
 
+// A loop on the shift state alone waits for a lock key: device time passes,
+// and the first poll after the change finds it without idling again.
+TEST_F(KeyboardTest, PollingTheShiftStateIdlesUntilTheScriptLock) {
+  m.set_script(script("wait 5000\nlock scroll on\nwait 100000\n"));
+  long loops = 0;
+  while (!(call16(0x02).r_ax & pc::BiosKeyboard::kScrollLock) && loops < 100000) ++loops;
+  EXPECT_EQ(m.clock().now(), 5 * pc::kSecond);
+  EXPECT_LT(loops, 1000);
+  call16(0x01);
+  call16(0x02);
+  EXPECT_EQ(m.clock().now(), 5 * pc::kSecond) << "the lock is news to the next polls";
+}
+
 TEST_F(KeyboardTest, ReadingAKeyWaitsForIt) {
   m.set_script(script("wait 2000\nkey Esc\nwait 1000\ntype hi\nwait 100000\n"));
   EXPECT_EQ(call16(0x00).r_ax, 0x011B);

@@ -70,7 +70,9 @@ std::optional<std::uint16_t> bios_key_waiting(Machine& m) {
 }
 
 std::uint8_t bios_shift_state(Machine& m) {
-  m.service();
+  // A poll like the others: a loop that reads only the shift state waits
+  // for a lock key, and lets device time pass meanwhile.
+  m.poll(false);
   return m.keyboard().shift_state();
 }
 

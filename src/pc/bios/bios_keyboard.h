@@ -62,7 +62,7 @@ class BiosKeyboard final : public ServiceClient {
 std::uint16_t bios_read_key(Machine& m);
 // int 16h function 01h: the waiting key, left in the buffer.
 std::optional<std::uint16_t> bios_key_waiting(Machine& m);
-// int 16h function 02h.
+// int 16h function 02h; a poll, so that a loop on it lets device time pass.
 std::uint8_t bios_shift_state(Machine& m);
 
 }  // namespace pc

@@ -140,6 +140,7 @@ void Machine::dispatch(const host::Event& e) {
     }
     return;
   }
+  input_since_poll_ = true;
   for (ServiceClient* c : clients_) c->on_event(e);
 }
 
@@ -191,6 +192,10 @@ void Machine::service() {
 
 void Machine::poll(bool found) {
   const std::uint64_t evidence = work_evidence();
+  // Input that came since the last poll counts as found, whatever this poll
+  // looks at: a lock key's change shows in no key or pointer read.
+  found = found || input_since_poll_;
+  input_since_poll_ = false;
   if (found || evidence != work_at_empty_poll_) {
     work_at_empty_poll_ = found ? ~0ull : evidence;
     service();

@@ -1,0 +1,125 @@
+// Input as the program meets it over time: a button held by the keyboard
+// while Scroll Lock hands the keys over, a lock key's change with no key
+// after it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/script_keys.h"
+#include "e2e/shots.h"
+
+namespace {
+
+using e2e::kAfterTitle;
+
+constexpr e2e::Rect kMainFrame{0, 0, 639, 250};
+
+// Without a mouse: the emulated arrow from the screen's centre onto " ON".
+const std::string kArrowOnOn =
+    e2e::keys("PgUp " + e2e::repeat("Left", 9) + e2e::repeat("Up", 6) + "PgDn Up Up", 20);
+
+// Each run is bounded: a program that hangs fails instead of holding the suite.
+e2e::RunResult run_bounded(const e2e::TempDir& dir, const std::string& script,
+                           const std::vector<std::string>& extra = {}) {
+  dir.write("script.txt", script);
+  std::vector<std::string> args{"--headless", "--script", "script.txt"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  e2e::RunOptions o;
+  o.dir = dir.path();
+  o.timeout = std::chrono::seconds(20);
+  return e2e::run(args, o);
+}
+
+// Without a mouse, Enter presses the arrow's left button on " ON": held by
+// Caps Lock's latch, or once together with Scroll Lock going on. Scroll Lock
+// leaves the button as it is while the button's press waits for its release;
+// that wait lets device time pass, so the script's later lines come.
+TEST(InputTiming, AnEmulatedButtonHeldUnderScrollLockLetsTheScriptGoOn) {
+  struct Case {
+    const char* what;
+    std::string press;
+  };
+  const Case cases[] = {
+      {"latched by Caps Lock", "lock caps on\nwait 20\nkey Enter\nwait 40\nlock scroll on\n"},
+      {"one shot as Scroll Lock goes on", "key Enter\nlock scroll on\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::TempDir dir;
+    const e2e::RunResult r = run_bounded(dir,
+                                         kAfterTitle + kArrowOnOn + c.press +
+                                             "wait 100\nshot held.png\n"
+                                             "lock scroll off\nwait 20\nkey Enter\nwait 100\n"
+                                             "shot after.png\nquit\n",
+                                         {"--no-mouse"});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("held.png")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("after.png")));
+  }
+}
+
+// The same hold, and then SIGTERM: the wait takes it at its service points
+// and the program ends as STOP does.
+TEST(InputTiming, TerminateEndsTheWaitOfAnEmulatedButtonUnderScrollLock) {
+  e2e::TempDir dir;
+  std::string script =
+      kAfterTitle + kArrowOnOn + "lock caps on\nwait 20\nkey Enter\nwait 40\nlock scroll on\n";
+  for (int i = 0; i < 100; ++i) script += "wait 86400000\n";  // far beyond the test
+  dir.write("script.txt", script);
+  const std::string path = dir.file("script.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--no-mouse", "--script", path.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Headless, the title and the keys take a few milliseconds of real time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  kill(pid, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < end) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "SIGTERM left the program running";
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A lock line acts at its own time, with no key after it: Caps Lock going off
+// lets go of the button its latch held, and the drag of the main frame by
+// its title bar ends there.
+TEST(InputTiming, ALockLineActsAtItsOwnTime) {
+  e2e::ScriptRun reference(kAfterTitle + "shot main.png\n");
+  e2e::ScriptRun run(kAfterTitle + e2e::keys("PgUp " + e2e::repeat("Up", 7), 20) +
+                         "lock caps on\nwait 20\n" +
+                         e2e::keys("Enter PgDn Down Down Down Down", 20) +
+                         "lock caps off\nwait 20\nshot dragged.png\nwait 1000\n",
+                     {"--no-mouse"});
+  EXPECT_EQ(run.result().status, 0) << run.result().err;
+  const pc::ComposedFrame& shot = run.shot("dragged.png");
+  const auto moved =
+      e2e::moved(reference.shot("main.png"), kMainFrame, {0, 32, 639, 250}, e2e::hatch);
+  // The arrow, drawn over the moved frame, is left out of the comparison.
+  const e2e::Rect arrow{319, 239 - 7 * 32 + 4 * 8, 8, 8};
+  EXPECT_EQ(e2e::differences(shot,
+                             [&](int x, int y) {
+                               return arrow.contains(x, y) ? e2e::pixel(shot, x, y) : moved(x, y);
+                             }),
+            "");
+}
+
+}  // namespace
