@@ -254,8 +254,12 @@ void SdlHost::pump(std::vector<Event>& out) {
     if (!close_sent) out.emplace_back(CloseRequest{});
     close_sent = true;
   };
+  // One change of the buttons a pump, as a mouse reports one state a packet:
+  // a press and a release that X gives at once reach the driver one pump
+  // apart, so that a program waiting for input reads both.
+  bool buttons_changed = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (!buttons_changed && SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         close();
@@ -300,7 +304,8 @@ void SdlHost::pump(std::vector<Event>& out) {
         if (!bit) break;
         take_mouse(e.button.x, e.button.y, out);
         const int mask = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
-        if (mask != buttons_) out.emplace_back(Buttons{mask});
+        buttons_changed = mask != buttons_;
+        if (buttons_changed) out.emplace_back(Buttons{mask});
         buttons_ = mask;
         break;
       }

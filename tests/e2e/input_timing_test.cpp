@@ -1,6 +1,6 @@
-// Input as the program meets it over time: a button held by the keyboard
-// while Scroll Lock hands the keys over, a lock key's change with no key
-// after it.
+// Input as the program meets it over time: a click made while a long action
+// runs, a button held by the keyboard while Scroll Lock hands the keys over,
+// a lock key's change with no key after it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +20,10 @@ using e2e::kAfterTitle;
 
 constexpr e2e::Rect kMainFrame{0, 0, 639, 250};
 
+// The main frame's buttons, where a pointer presses them.
+constexpr int kOnX = 35, kOnY = 28, kStopX = 570, kStopY = 28;
+const std::string kBurstGo = e2e::click(319, 222);
+
 // Without a mouse: the emulated arrow from the screen's centre onto " ON".
 const std::string kArrowOnOn =
     e2e::keys("PgUp " + e2e::repeat("Left", 9) + e2e::repeat("Up", 6) + "PgDn Up Up", 20);
@@ -34,6 +38,39 @@ e2e::RunResult run_bounded(const e2e::TempDir& dir, const std::string& script,
   o.dir = dir.path();
   o.timeout = std::chrono::seconds(20);
   return e2e::run(args, o);
+}
+
+// A burst holds the program until a key. What the mouse did meanwhile counts
+// only as it is when the burst ends: a click made and let go inside it
+// leaves nothing, while a button still held is a press where the pointer is
+// then.
+TEST(InputTiming, AClickInsideABurstLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::string during;  // while the burst sounds; the pointer ends on STOP
+    std::string after;   // once a key has ended it
+    bool stopped;
+  };
+  const std::string on =
+      "mouse " + std::to_string(kOnX) + " " + std::to_string(kOnY) + "\nwait 40\n";
+  const std::string to_stop =
+      "mouse " + std::to_string(kStopX) + " " + std::to_string(kStopY) + "\nwait 100\n";
+  const Case cases[] = {
+      {"a click on ON", on + "click left\nwait 40\n" + to_stop, "", false},
+      {"a press on ON still held", on + "press left\nwait 40\n" + to_stop,
+       "release left\nwait 100\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::TempDir dir;
+    const e2e::RunResult r =
+        run_bounded(dir, kAfterTitle + kBurstGo + "wait 200\n" + c.during + "key x\nwait 200\n" +
+                             c.after + "shot after.png\nwait 100\n");
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // STOP ends the program before the shot.
+    EXPECT_EQ(std::filesystem::exists(dir.file("after.png")), !c.stopped);
+  }
 }
 
 // Without a mouse, Enter presses the arrow's left button on " ON": held by

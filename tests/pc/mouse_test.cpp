@@ -100,20 +100,29 @@ TEST_F(MouseDriverTest, ChangedTellsWhatTheNextReadBrings) {
   EXPECT_FALSE(mouse.changed());
 }
 
-TEST_F(MouseDriverTest, AClickBetweenTwoReadsIsReadAsPressThenRelease) {
+// Function 3 gives the buttons as they are at the read: a click whose press
+// and release both came since the previous read leaves nothing; a press
+// still held is read.
+TEST_F(MouseDriverTest, AReadGivesTheButtonsAsTheyAreNow) {
   mouse.reset();
   mouse.on_event(host::Buttons{1});
   mouse.on_event(host::Buttons{0});
-  mouse.on_event(host::Buttons{0});
-  EXPECT_EQ(mouse.read().buttons, 1);
-  EXPECT_EQ(mouse.read().buttons, 0);
   EXPECT_FALSE(mouse.changed());
-  // A burst of changes longer than the queue keeps its last state.
+  EXPECT_EQ(mouse.read().buttons, 0);
+  mouse.on_event(host::Buttons{1});
+  mouse.on_event(host::Buttons{0});
+  mouse.on_event(host::Buttons{1});
+  EXPECT_TRUE(mouse.changed());
+  EXPECT_EQ(mouse.read().buttons, 1);
+  EXPECT_FALSE(mouse.changed());
   for (int i = 0; i < 20; ++i) mouse.on_event(host::Buttons{i % 2 ? 0 : 4});
   mouse.on_event(host::Buttons{2});
-  int buttons = -1;
-  while (mouse.changed()) buttons = mouse.read().buttons;
-  EXPECT_EQ(buttons, 2);
+  EXPECT_EQ(mouse.read().buttons, 2);
+  EXPECT_FALSE(mouse.changed());
+  mouse.on_event(host::Buttons{4});
+  mouse.reset();
+  EXPECT_FALSE(mouse.changed()) << "a reset takes the buttons held as read";
+  EXPECT_EQ(mouse.read().buttons, 4);
 }
 
 TEST(MouseDriver, WithoutADriverNothingHappens) {

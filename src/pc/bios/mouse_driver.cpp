@@ -15,10 +15,7 @@ bool MouseDriver::reset() {
   show_count_ = -1;
   x_ = (kMaxX + 1) / 2;
   y_ = (kMaxY + 1) / 2;
-  if (pending_count_ > 0) reported_.buttons = pending_[pending_count_ - 1];
-  pending_count_ = 0;
-  reported_.x = x_;
-  reported_.y = y_;
+  reported_ = {buttons_, x_, y_};
   if (warp_) warp_(x_, y_);
   show_pointer();
   return true;
@@ -37,19 +34,12 @@ void MouseDriver::hide() {
 }
 
 MouseDriver::Status MouseDriver::read() {
-  if (!installed_) return reported_;
-  if (pending_count_ > 0) {
-    reported_.buttons = pending_[0];
-    std::copy(pending_.begin() + 1, pending_.begin() + pending_count_, pending_.begin());
-    --pending_count_;
-  }
-  reported_.x = x_;
-  reported_.y = y_;
+  if (installed_) reported_ = {buttons_, x_, y_};
   return reported_;
 }
 
 bool MouseDriver::changed() const {
-  return installed_ && (pending_count_ > 0 || x_ != reported_.x || y_ != reported_.y);
+  return installed_ && reported_ != Status{buttons_, x_, y_};
 }
 
 void MouseDriver::set_position(int x, int y) {
@@ -67,24 +57,12 @@ void MouseDriver::on_event(const host::Event& e) {
     y_ = std::clamp(move->y, 0, kMaxY);
     if (show_count_ == 0) show_pointer();
   } else if (const auto* b = std::get_if<host::Buttons>(&e)) {
-    queue_buttons(b->mask & (kLeft | kRight | kMiddle));
+    buttons_ = b->mask & (kLeft | kRight | kMiddle);
   }
 }
 
 void MouseDriver::show_pointer() {
   if (show_) show_(show_count_ == 0, x_, y_);
-}
-
-void MouseDriver::queue_buttons(int mask) {
-  const int last = pending_count_ > 0 ? pending_[pending_count_ - 1] : reported_.buttons;
-  if (mask == last) return;
-  if (pending_count_ < pending_.size()) {
-    pending_[pending_count_++] = mask;
-  } else if (pending_[pending_count_ - 2] == mask) {
-    --pending_count_;
-  } else {
-    pending_[pending_count_ - 1] = mask;
-  }
 }
 
 MouseDriver::Status mouse_read_status(Machine& m) {

@@ -3,8 +3,6 @@
 // by the host over the picture while the show counter is 0.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <functional>
 
 #include "pc/machine/service.h"
@@ -38,8 +36,9 @@ class MouseDriver final : public ServiceClient {
   void show();
   void hide();
   int show_count() const { return show_count_; }
-  // Function 3. A press and a release that came between two reads are both
-  // reported, one read each, so that a quick click is never lost.
+  // Function 3: the buttons and the position as they are now. The program
+  // sees a change only between two reads: a press and its release that both
+  // came since the previous read leave nothing, as on the PC.
   Status read();
   // Whether `read` would give something other than the previous read did.
   bool changed() const;
@@ -50,17 +49,13 @@ class MouseDriver final : public ServiceClient {
 
  private:
   void show_pointer();
-  void queue_buttons(int mask);
 
   bool installed_ = false;
   ShowPointer show_;
   WarpPointer warp_;
   int show_count_ = -1;
   int x_ = (kMaxX + 1) / 2, y_ = (kMaxY + 1) / 2;
-  // Button states not yet read, oldest first; the newest replaces the last
-  // when the queue is full.
-  std::array<int, 8> pending_{};
-  std::size_t pending_count_ = 0;
+  int buttons_ = 0;
   Status reported_{0, x_, y_};
 };
 
