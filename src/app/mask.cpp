@@ -1,13 +1,14 @@
 #include "app/mask.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
 
-#include "host/readable_file.h"
+#include "app/text_lines.h"
+
+#include "pc/dos/readable_file.h"
 
 namespace app {
 
@@ -27,18 +28,6 @@ std::vector<std::string_view> fields_of(std::string_view line) {
     if (at > start) fields.push_back(line.substr(start, at - start));
   }
   return fields;
-}
-
-// A finite decimal number, a leading '+' allowed.
-std::optional<double> number(std::string_view s) {
-  if (s.starts_with('+')) {
-    s.remove_prefix(1);
-    if (s.starts_with('+') || s.starts_with('-')) return std::nullopt;
-  }
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
 }
 
 std::string hz_text(double hz) {
@@ -73,25 +62,21 @@ double crossing(const Mask& mask) {
 
 bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
   Mask read;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  int line_number = 0;
+  TextLines lines(text);
+  std::string_view line;
   int single_line[2] = {0, 0};  // the line of each kind's first point
   auto fail = [&](int line, const std::string& reason) {
     *error = "line " + std::to_string(line) + ": " + reason;
     return false;
   };
-  while (!text.empty()) {
-    ++line_number;
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
+  while (lines.next(&line)) {
+    const int line_number = lines.number();
     line = line.substr(0, std::min(line.find('#'), line.size()));
-    if (line.ends_with('\r')) line.remove_suffix(1);
     const auto fields = fields_of(line);
     if (fields.empty()) continue;
     if (fields.size() != 3 || (fields[0] != "upper" && fields[0] != "lower"))
       return fail(line_number, "not \"upper HZ DB\" or \"lower HZ DB\"");
-    const auto hz = number(fields[1]), db = number(fields[2]);
+    const auto hz = decimal(fields[1]), db = decimal(fields[2]);
     if (!hz || !db) return fail(line_number, "not a frequency in Hz and a level in dB");
     if (*hz <= 0) return fail(line_number, "a frequency of 0 Hz or below");
     if (std::fabs(*db) > kMicCalMaxDb) return fail(line_number, "a level beyond +-200 dB");
@@ -122,7 +107,7 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
 
 bool read_mask(const std::string& path, Mask* mask, std::string* error) {
   std::string text;
-  if (const std::string why = host::read_file(path, kMaxMaskBytes, &text); !why.empty()) {
+  if (const std::string why = pc::read_file(path, kMaxMaskBytes, &text); !why.empty()) {
     *error = path + ": " + why;
     return false;
   }

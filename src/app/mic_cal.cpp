@@ -1,9 +1,10 @@
 #include "app/mic_cal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
+
+#include "app/text_lines.h"
 
 namespace app {
 
@@ -82,44 +83,25 @@ std::string decimal_comma(const Fields& line) {
   return {};
 }
 
-// A decimal number, a leading '+' allowed as calibration tools write it;
-// none for "inf", "nan" or trailing characters.
-std::optional<double> number(std::string_view s) {
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') return std::nullopt;
-  }
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 bool sensitivity(const std::vector<std::string_view>& fields) {
   if (fields.size() != 2 || fields[0].size() < 3) return false;
   const std::string_view unit = fields[0].substr(fields[0].size() - 2);
   if ((unit[0] != 'H' && unit[0] != 'h') || (unit[1] != 'z' && unit[1] != 'Z')) return false;
-  return number(fields[0].substr(0, fields[0].size() - 2)) && number(fields[1]);
+  return decimal(fields[0].substr(0, fields[0].size() - 2)) && decimal(fields[1]);
 }
 
 }  // namespace
 
 bool parse_mic_cal(std::string_view text, MicCal* cal, std::string* error) {
   MicCal read;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  TextLines lines(text);
+  std::string_view line;
   bool first = true;
-  int line_number = 0;
   auto fail = [&](const std::string& reason) {
-    *error = "line " + std::to_string(line_number) + ": " + reason;
+    *error = "line " + std::to_string(lines.number()) + ": " + reason;
     return false;
   };
-  while (!text.empty()) {
-    ++line_number;
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-
+  while (lines.next(&line)) {
     const auto split = fields_of(line);
     if (!split) return fail("an empty field between separators");
     const std::vector<std::string_view>& fields = split->fields;
@@ -130,8 +112,8 @@ bool parse_mic_cal(std::string_view text, MicCal* cal, std::string* error) {
     if (was_first && sensitivity(fields)) continue;
     if (fields.size() < 2 || fields.size() > 3)
       return fail("not a frequency in Hz and a level in dB");
-    const auto hz = number(fields[0]), db = number(fields[1]);
-    if (!hz || !db || (fields.size() == 3 && !number(fields[2])))
+    const auto hz = decimal(fields[0]), db = decimal(fields[1]);
+    if (!hz || !db || (fields.size() == 3 && !decimal(fields[2])))
       return fail("not a frequency in Hz and a level in dB");
     if (*hz <= 0) return fail("a frequency of 0 Hz or below");
     if (!read.hz.empty() && *hz <= read.hz.back())

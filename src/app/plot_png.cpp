@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/rgb_png.h"
 #include "pc/display/fonts.h"
+#include "pc/display/rgb_picture.h"
 
 namespace app {
 
@@ -12,23 +12,23 @@ namespace {
 
 namespace fonts = pc::fonts;
 
-host::RasterColour raster_colour(PlotColour c) {
+pc::RasterColour raster_colour(PlotColour c) {
   return {c.r, c.g, c.b};
 }
 
 // The strokes of `t`'s glyphs as runs of points in pixels.
-std::vector<std::vector<host::RasterPoint>> text_runs(const PlotText& t, double scale) {
+std::vector<std::vector<pc::RasterPoint>> text_runs(const PlotText& t, double scale) {
   const double unit = t.size / kPlotFontEm;
   const double width = plot_text_width(t.text, t.size);
   double pen = t.anchor == PlotAnchor::Start    ? 0
                : t.anchor == PlotAnchor::Middle ? -width / 2
                                                 : -width;
-  std::vector<std::vector<host::RasterPoint>> runs;
+  std::vector<std::vector<pc::RasterPoint>> runs;
   for (char ch : t.text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < fonts::kStrokeFirst || c > fonts::kStrokeLast) continue;
     const fonts::StrokeGlyph& g = fonts::kStrokeGlyphs[c - fonts::kStrokeFirst];
-    std::vector<host::RasterPoint> run;
+    std::vector<pc::RasterPoint> run;
     for (int i = 0; i <= g.count; ++i) {
       const bool up = i == g.count || fonts::kStrokePoints[g.first + i].x == fonts::kPenUp;
       if (up) {
@@ -50,16 +50,16 @@ std::vector<std::vector<host::RasterPoint>> text_runs(const PlotText& t, double 
 
 }  // namespace
 
-host::RgbImage plot_picture(const PlotScene& scene) {
+pc::RgbImage plot_picture(const PlotScene& scene) {
   const double s = kPlotPngScale;
-  host::Raster raster(static_cast<int>(std::lround(scene.width * s)),
-                      static_cast<int>(std::lround(scene.height * s)),
-                      raster_colour(scene.background));
-  std::vector<std::vector<host::RasterPoint>> runs;
+  pc::Raster raster(static_cast<int>(std::lround(scene.width * s)),
+                    static_cast<int>(std::lround(scene.height * s)),
+                    raster_colour(scene.background));
+  std::vector<std::vector<pc::RasterPoint>> runs;
   for (const PlotLine& l : scene.lines) {
     runs.clear();
     for (const auto& run : l.runs) {
-      std::vector<host::RasterPoint> r;
+      std::vector<pc::RasterPoint> r;
       for (const PlotPoint& p : run) r.push_back({p.x * s, p.y * s});
       runs.push_back(std::move(r));
     }
@@ -74,7 +74,7 @@ host::RgbImage plot_picture(const PlotScene& scene) {
 }
 
 std::string plot_png(const PlotScene& scene, std::vector<std::uint8_t>* bytes) {
-  return host::encode_rgb_png(plot_picture(scene), scene.title, bytes);
+  return pc::encode_rgb_png(plot_picture(scene), scene.title, bytes);
 }
 
 }  // namespace app

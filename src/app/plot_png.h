@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/plot.h"
-#include "host/raster.h"
+#include "pc/display/rgb_picture.h"
 
 namespace app {
 
 inline constexpr int kPlotPngScale = 2;
 
 // The picture of `scene`.
-host::RgbImage plot_picture(const PlotScene& scene);
+pc::RgbImage plot_picture(const PlotScene& scene);
 
 // The PNG file of `scene`: empty on success, else why not.
 std::string plot_png(const PlotScene& scene, std::vector<std::uint8_t>* bytes);
