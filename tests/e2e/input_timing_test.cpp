@@ -97,8 +97,11 @@ TEST(InputTiming, AnEmulatedButtonHeldUnderScrollLockLetsTheScriptGoOn) {
                                          {"--no-mouse"});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::exists(dir.file("held.png")));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("after.png")));
+    pc::ComposedFrame held, after;
+    ASSERT_EQ(e2e::read_shot(dir.file("held.png"), held), "");
+    ASSERT_EQ(e2e::read_shot(dir.file("after.png"), after), "");
+    EXPECT_EQ(e2e::pixel(held, kOnX - 7, kOnY - 3), e2e::kGreen) << "ON drawn pressed";
+    EXPECT_EQ(e2e::pixel(after, kOnX - 7, kOnY - 3), e2e::kGrey) << "ON let go";
   }
 }
 
