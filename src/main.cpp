@@ -103,7 +103,8 @@ int check_file(const pc::CommandLine& cl) {
   return deliver(text, "") ? status : 2;
 }
 
-// The names --output-device and --input-device take, under a heading each.
+// The names --output-device and --input-device take, under a heading each;
+// status 1 when there is no device of either kind.
 int list_devices() {
   host::SoundDevices devices;
   if (const std::string error = host::list_sdl_audio_devices(devices); !error.empty()) {
@@ -117,7 +118,12 @@ int list_devices() {
   };
   section("Sound outputs", devices.outputs);
   section("Sound inputs", devices.inputs);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) return 1;
+  if (devices.outputs.empty() && devices.inputs.empty()) {
+    std::fprintf(stderr, "sonovia: the sound system (%s) has no devices\n", devices.driver.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 // The run of the command line; main adds the end of one out of memory.
@@ -192,6 +198,10 @@ int run(int argc, char** argv) {
   } catch (const pc::ConfigError& e) {
     std::fprintf(stderr, "sonovia: %s\n", e.what());
     return 2;
+  } catch (const pc::InputDeviceError& e) {
+    // The host's state, not a mistake in the options.
+    std::fprintf(stderr, "sonovia: %s\n", e.what());
+    return 1;
   }
 }
 

@@ -10,6 +10,7 @@ packages=(
   console-data hershey-fonts-data
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
   clang libclang-rt-14-dev jq
+  pulseaudio pulseaudio-utils swh-plugins
 )
 
 missing=()

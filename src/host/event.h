@@ -65,8 +65,9 @@ struct BreakRequest {};  // Ctrl-C in the window, SIGINT
 struct Screenshot {
   std::string path;
 };
+struct MeasureLoop {};  // measure the sound loop's delay again (F12 in the window)
 
 using Event = std::variant<KeyStroke, PointerMove, Buttons, LockChange, CloseRequest, BreakRequest,
-                           Screenshot>;
+                           Screenshot, MeasureLoop>;
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,9 @@ class SoundOutput {
   // thread instead of from push(); null gives push() back, once the output
   // has taken what the source still holds. False for an output that cannot.
   virtual bool set_source(SoundSource* source) { return source == nullptr; }
+  // The device went away (unplugged, its server gone): what the output
+  // takes from now on goes nowhere. Any thread may ask.
+  virtual bool lost() const { return false; }
 };
 
 class SoundInput {
@@ -46,6 +50,8 @@ class SoundInput {
   virtual std::size_t take(std::int16_t* samples, std::size_t count) = 0;
   // Blocks until at least one sample is there (or the device failed).
   virtual bool wait() = 0;
+  // The device went away (unplugged, its server gone): nothing more comes.
+  virtual bool lost() const { return false; }
 };
 
 // The picture to show: the screen and, over it, the mouse driver's pointer.
@@ -72,6 +78,9 @@ class Host {
   // Null when there is no such device.
   virtual SoundOutput* sound_output() { return nullptr; }
   virtual SoundInput* sound_input() { return nullptr; }
+  // A sound device the program uses went away: `what` names it ("sound
+  // input"), for the window's title. The caller tells standard error.
+  virtual void sound_device_lost(const std::string& what) { (void)what; }
 };
 
 // No window, no sound device: the virtual machine of automation and tests.

@@ -76,6 +76,7 @@ class SdlAudio final : public SoundOutput {
   void push_silence(std::size_t count) override;
   std::uint64_t underruns() const override { return underruns_.load(); }
   bool set_source(SoundSource* source) override;
+  bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
   SoundOutputStats stats() const {
     return {underruns_.load(), dropped_.load(), skipped_.load(),

@@ -11,8 +11,11 @@ namespace host {
 
 namespace {
 
-// A wait for sound gives up after this long: the device has stopped.
+// A wait for sound gives up after this long: the device has stopped. It
+// looks at the device's state this often meanwhile, as SDL may go on
+// calling a device it found gone, or stop calling it, without a word.
 constexpr auto kWaitLimit = std::chrono::milliseconds(500);
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
 
 // SDL's reason for the last failure, never empty: an empty reason means
 // success to the callers.
@@ -63,10 +66,15 @@ class SdlCapture final : public SoundInput {
 
   bool wait() override {
     std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, kWaitLimit, [this] {
-      return failed_ || SDL_AudioStreamAvailable(stream_) >= 2;
-    }) && !failed_;
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!failed_ && SDL_AudioStreamAvailable(stream_) < 2) {
+      if (lost() || std::chrono::steady_clock::now() >= limit) return false;
+      arrived_.wait_for(lock, kWaitSlice);
+    }
+    return !failed_;
   }
+
+  bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
  private:
   static void callback(void* self, Uint8* data, int length) {

@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -91,6 +93,7 @@ class SdlHost final : public Host {
   void present(const Presentation& p) override;
   void warp_pointer(int x, int y) override;
   SoundOutput* sound_output() override { return sound_.get(); }
+  void sound_device_lost(const std::string& what) override;
 
  private:
   void create_window(const pc::MachineConfig& config);
@@ -101,12 +104,16 @@ class SdlHost final : public Host {
   void draw();
   void take_mouse(int window_x, int window_y, std::vector<Event>& out);
   void take_locks(std::vector<Event>& out);
+  void check_sound_output();
 
   SdlVideo video_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
   std::unique_ptr<SoundOutput> sound_;
+  // The sound devices that went away, as the title names them.
+  std::vector<std::string> lost_;
+  bool output_lost_ = false;
 
   bool fullscreen_ = false;  // as the program started; sizing_ knows it now
   std::optional<WindowSizing> sizing_;
@@ -248,7 +255,24 @@ void SdlHost::wait_for_input(std::int64_t timeout_ns) {
   SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ns / kMs));
 }
 
+void SdlHost::sound_device_lost(const std::string& what) {
+  if (std::find(lost_.begin(), lost_.end(), what) != lost_.end()) return;
+  lost_.push_back(what);
+  std::string title = "Sonovia (";
+  for (std::size_t i = 0; i < lost_.size(); ++i) title += (i ? " and " : "") + lost_[i];
+  SDL_SetWindowTitle(window_.get(), (title + " lost)").c_str());
+}
+
+void SdlHost::check_sound_output() {
+  if (!sound_ || output_lost_ || !sound_->lost()) return;
+  output_lost_ = true;
+  std::fputs("sonovia: the sound output went away (its device or server): the tone is silent\n",
+             stderr);
+  sound_device_lost("sound output");
+}
+
 void SdlHost::pump(std::vector<Event>& out) {
+  check_sound_output();
   bool close_sent = false;
   auto close = [&] {
     if (!close_sent) out.emplace_back(CloseRequest{});
@@ -282,6 +306,10 @@ void SdlHost::pump(std::vector<Event>& out) {
 #endif
         if (window_key(e.key.keysym.sym) == WindowKey::ToggleFullscreen) {
           if (!e.key.repeat) toggle_fullscreen();
+          break;
+        }
+        if (window_key(e.key.keysym.sym) == WindowKey::MeasureLoop) {
+          if (!e.key.repeat) out.emplace_back(MeasureLoop{});
           break;
         }
         keys_.key_down(e.key.keysym.sym, e.key.keysym.mod, out);

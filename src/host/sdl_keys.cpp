@@ -96,7 +96,8 @@ char32_t keypad_character(SDL_Keycode sym) {
 }  // namespace
 
 WindowKey window_key(SDL_Keycode sym) {
-  return sym == SDLK_F11 ? WindowKey::ToggleFullscreen : WindowKey::None;
+  if (sym == SDLK_F11) return WindowKey::ToggleFullscreen;
+  return sym == SDLK_F12 ? WindowKey::MeasureLoop : WindowKey::None;
 }
 
 void KeyTranslator::key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& out) {

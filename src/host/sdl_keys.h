@@ -13,7 +13,7 @@ namespace host {
 
 // Keys the window keeps for itself, with any modifier: the program has no
 // command on them, and they never reach it.
-enum class WindowKey { None, ToggleFullscreen };
+enum class WindowKey { None, ToggleFullscreen, MeasureLoop };
 WindowKey window_key(SDL_Keycode sym);
 
 class KeyTranslator {

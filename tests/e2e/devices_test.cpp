@@ -44,12 +44,32 @@ TEST(Devices, ListWithoutASoundSystemSaysSoInOneLine) {
   EXPECT_EQ(lines(r.err), 1) << r.err;
 }
 
+// ALSA with a configuration of nothing has no device of either kind: the
+// lists say so, and the status is 1.
+TEST(Devices, ListWithNoDeviceOfEitherKindExitsWithStatus1) {
+  e2e::TempDir dir;
+  dir.write("empty.conf", "\n");
+  e2e::RunOptions o = without_display("alsa");
+  o.set_env.push_back({"ALSA_CONFIG_PATH", dir.file("empty.conf")});
+  const e2e::RunResult r = e2e::run({"--list-devices"}, o);
+  if (r.err.find("no sound system") != std::string::npos)
+    GTEST_SKIP() << "SDL has no ALSA driver here: " << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "Sound outputs (alsa):\n"
+            "  none\n"
+            "Sound inputs (alsa):\n"
+            "  none\n");
+  EXPECT_EQ(r.err, "sonovia: the sound system (alsa) has no devices\n");
+}
+
 struct WindowCase {
   const char* name;
   const char* driver;
   std::vector<std::string> args;
   const char* says;  // the one line on standard error, "" for none
   bool played;       // the disk driver's device got sound
+  int status = 0;
 };
 
 TEST(Devices, AWindowRunOpensTheNamedDevicesOrSaysWhyNot) {
@@ -68,11 +88,19 @@ TEST(Devices, AWindowRunOpensTheNamedDevicesOrSaysWhyNot) {
        {"--output-device", "/no/such/dir/sound.raw"},
        "sonovia: no sound output \"/no/such/dir/sound.raw\" (",
        false},
+      // An input that cannot be opened ends the run at its start.
       {"an input not listed",
        "disk",
        {"--input", "host", "--input-device", "Microphone in the next room"},
-       "sonovia: no sound input \"Microphone in the next room\" (",
-       true},
+       "sonovia: --input host: no sound input \"Microphone in the next room\" (",
+       false,
+       1},
+      {"no input at all",
+       "disk",
+       {"--input", "host"},
+       "sonovia: --input host: no sound input (",
+       false,
+       1},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +113,7 @@ TEST(Devices, AWindowRunOpensTheNamedDevicesOrSaysWhyNot) {
     std::vector<std::string> args{"--script", "s.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const e2e::RunResult r = e2e::run(args, o);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
     // The disk driver announces itself on standard error; ours are the
     // program's lines.
     std::string ours;
@@ -99,7 +127,9 @@ TEST(Devices, AWindowRunOpensTheNamedDevicesOrSaysWhyNot) {
       EXPECT_EQ(ours, "");
     }
     const std::string sound = dir.file("sound.raw");
-    EXPECT_EQ(std::filesystem::exists(sound) && std::filesystem::file_size(sound) > 0, c.played);
+    if (c.status == 0) {
+      EXPECT_EQ(std::filesystem::exists(sound) && std::filesystem::file_size(sound) > 0, c.played);
+    }
   }
 }
 

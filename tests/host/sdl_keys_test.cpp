@@ -2,6 +2,8 @@
 // key-down for the rest and for Alt and Ctrl combinations.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "host/sdl_keys.h"
@@ -35,7 +37,7 @@ TEST(SdlKeysTest, KeyDownGivesNamedKeysAndCombinations) {
       {"Del", SDLK_DELETE, KMOD_NONE, Key::Del, 0, false, false, false},
       {"F1", SDLK_F1, KMOD_NONE, Key::F1, 0, false, false, false},
       {"Alt-F10", SDLK_F10, KMOD_LALT, Key::F10, 0, false, false, true},
-      {"F12", SDLK_F12, KMOD_NONE, Key::F12, 0, false, false, false},
+      {"Shift-F9", SDLK_F9, KMOD_LSHIFT, Key::F9, 0, true, false, false},
       {"keypad 8 without Num Lock", SDLK_KP_8, KMOD_NONE, Key::Up, 0, false, false, false},
       {"keypad 1 without Num Lock", SDLK_KP_1, KMOD_NONE, Key::End, 0, false, false, false},
       {"Alt-X", SDLK_x, KMOD_LALT, Key::Character, U'x', false, false, true},
@@ -81,22 +83,27 @@ TEST(SdlKeysTest, BreakKeysAskForABreakNotAKey) {
   }
 }
 
-// F11 toggles full screen: with any modifier it gives the program nothing,
-// and the keys around it are still the program's.
-TEST(SdlKeysTest, F11IsTheWindowsOwn) {
-  for (Uint16 mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_RALT}) {
-    SCOPED_TRACE(mod);
-    host::KeyTranslator t;
-    std::vector<Event> out;
-    EXPECT_EQ(host::window_key(SDLK_F11), host::WindowKey::ToggleFullscreen);
-    t.key_down(SDLK_F11, mod, out);
-    EXPECT_TRUE(out.empty());
-    t.key_down(SDLK_y, KMOD_NONE, out);
-    t.text("y", out);
-    ASSERT_EQ(out.size(), 1u) << "the next key types as usual";
-    EXPECT_EQ(std::get<KeyStroke>(out[0]).ch, U'y');
+// F11 toggles full screen and F12 measures the sound loop: with any modifier
+// they give the program nothing, and the keys around them are still the
+// program's.
+TEST(SdlKeysTest, F11AndF12AreTheWindowsOwn) {
+  const std::pair<SDL_Keycode, host::WindowKey> own[] = {
+      {SDLK_F11, host::WindowKey::ToggleFullscreen}, {SDLK_F12, host::WindowKey::MeasureLoop}};
+  for (const auto& [sym, what] : own) {
+    for (Uint16 mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_RALT}) {
+      SCOPED_TRACE(std::to_string(sym) + " " + std::to_string(mod));
+      host::KeyTranslator t;
+      std::vector<Event> out;
+      EXPECT_EQ(host::window_key(sym), what);
+      t.key_down(sym, mod, out);
+      EXPECT_TRUE(out.empty());
+      t.key_down(SDLK_y, KMOD_NONE, out);
+      t.text("y", out);
+      ASSERT_EQ(out.size(), 1u) << "the next key types as usual";
+      EXPECT_EQ(std::get<KeyStroke>(out[0]).ch, U'y');
+    }
   }
-  for (SDL_Keycode sym : {SDLK_F10, SDLK_F12, SDLK_ESCAPE, SDLK_x})
+  for (SDL_Keycode sym : {SDLK_F10, SDLK_F9, SDLK_ESCAPE, SDLK_x})
     EXPECT_EQ(host::window_key(sym), host::WindowKey::None) << sym;
 }
 

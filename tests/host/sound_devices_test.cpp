@@ -1,6 +1,7 @@
 // Sound devices chosen by name on SDL's dummy driver: the names the list
-// gives open, a name that is not there is one line on standard error (the
-// output silent, the digitizer on the loopback), and the default still opens.
+// gives open, an output that is not there is one line on standard error (the
+// output silent), an input that is not there an error, and the default still
+// opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,24 +105,25 @@ TEST_F(SoundDevicesTest, ACaptureOpensByItsListedNameAndRefusesAnOther) {
   EXPECT_NE(error, "") << "the reason";
 }
 
-struct FallbackCase {
+struct InputCase {
   const char* name;
   const char* driver;
-  const char* device;  // "" for the default
-  bool loopback;       // the digitizer falls back to it
-  const char* says;    // on standard error, "" for nothing
+  const char* device;   // "" for the default
+  const char* refusal;  // what the error says, "" when the input opens
 };
 
-TEST_F(SoundDevicesTest, AnInputThatCannotBeOpenedLeavesTheDigitizerOnTheLoopback) {
-  const FallbackCase cases[] = {
-      {"a listed name", "dummy", "System audio capture device", false, ""},
-      {"the default", "dummy", "", false, ""},
-      {"a name not there", "dummy", "Microphone in the next room", true,
-       "sonovia: no sound input \"Microphone in the next room\" ("},
+// The host input of a window's machine opens its device, or is an error at
+// start: never a quiet switch to the loopback.
+TEST_F(SoundDevicesTest, AnInputThatCannotBeOpenedIsAnErrorNotTheLoopback) {
+  const InputCase cases[] = {
+      {"a listed name", "dummy", "System audio capture device", ""},
+      {"the default", "dummy", "", ""},
+      {"a name not there", "dummy", "Microphone in the next room",
+       "--input host: no sound input \"Microphone in the next room\" ("},
       // The disk driver lists a capture device but has no file to read.
-      {"a default that fails", "disk", "", true, "sonovia: no sound input ("},
+      {"a default that fails", "disk", "", "--input host: no sound input ("},
   };
-  for (const FallbackCase& c : cases) {
+  for (const InputCase& c : cases) {
     SCOPED_TRACE(c.name);
     use_driver(c.driver);
     pc::MachineConfig config;
@@ -130,18 +132,16 @@ TEST_F(SoundDevicesTest, AnInputThatCannotBeOpenedLeavesTheDigitizerOnTheLoopbac
     pc::VirtualClock clock;
     RealTimeHost host;
     testing::internal::CaptureStderr();
-    const pc::DigitizerInput in = pc::make_digitizer_input(config, clock, host);
-    const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_NE(in.adc, nullptr);
-    EXPECT_EQ(in.loopback != nullptr, c.loopback);
-    if (c.loopback) {
-      EXPECT_EQ(in.loopback, in.adc.get());
-      EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
-      EXPECT_NE(said.find("the digitizer reads the loopback"), std::string::npos) << said;
-      EXPECT_EQ(lines(said), 1) << said;
-    } else {
-      EXPECT_EQ(said, "");
+    try {
+      const pc::DigitizerInput in = pc::make_digitizer_input(config, clock, host);
+      ASSERT_NE(in.adc, nullptr);
+      EXPECT_EQ(in.loopback, nullptr);
+      EXPECT_STREQ(c.refusal, "") << "opened";
+    } catch (const pc::InputDeviceError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << e.what();
+      EXPECT_STRNE(c.refusal, "") << e.what();
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller says it";
   }
 }
 

@@ -1,18 +1,15 @@
-// The digitizer's other inputs: WAV files (formats, resampling, silence
-// after the end, refusals) and the host's sound input (waiting for the sample
-// of a conversion's time, giving up when the device stops).
+// The digitizer's WAV input: formats, resampling, silence after the end,
+// refusals. The host's sound input has its own tests (host_input_test).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "pc/digitizer/host_input.h"
 #include "pc/digitizer/wav_input.h"
 #include "pc/digitizer/wav_reader.h"
 #include "pc/machine/machine.h"
@@ -317,102 +314,6 @@ TEST_F(WavFileTest, AnUnreadableOrBadFileIsRefusedAtStart) {
       EXPECT_NE(what.find(c.reason), std::string::npos) << what;
     }
   }
-}
-
-// A capture device under the test's control: each wait delivers the next
-// queued block, as the sound callback would.
-class FakeCapture final : public host::SoundInput {
- public:
-  std::size_t take(std::int16_t* samples, std::size_t count) override {
-    const std::size_t n = std::min(count, ready.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      samples[i] = ready.front();
-      ready.pop_front();
-    }
-    return n;
-  }
-  bool wait() override {
-    ++waits;
-    if (blocks.empty()) return false;
-    ready.insert(ready.end(), blocks.front().begin(), blocks.front().end());
-    blocks.pop_front();
-    return true;
-  }
-  std::deque<std::int16_t> ready;
-  std::deque<std::vector<std::int16_t>> blocks;
-  int waits = 0;
-};
-
-TEST(HostInputTest, AConversionWaitsForTheSampleOfItsTime) {
-  pc::VirtualClock clock;
-  auto capture = std::make_unique<FakeCapture>();
-  FakeCapture& fake = *capture;
-  // 1000 samples of 2560 (10 steps above zero), then 1000 of -2560.
-  fake.blocks.push_back(std::vector<std::int16_t>(1000, 2560));
-  fake.blocks.push_back(std::vector<std::int16_t>(1000, -2560));
-  pc::HostInput in(std::move(capture), clock);
-
-  EXPECT_EQ(in.sample(clock.now()), 138);
-  EXPECT_EQ(fake.waits, 1) << "the first sound had to arrive";
-  // The newest of the first block stands kSlack ahead of the clock: a
-  // conversion soon after needs no more.
-  clock.spend(pc::HostInput::kSlack - pc::kMillisecond);
-  EXPECT_EQ(in.sample(clock.now()), 138);
-  EXPECT_EQ(fake.waits, 1);
-  // Past it, the next block must come first.
-  clock.spend(5 * pc::kMillisecond);
-  EXPECT_EQ(in.sample(clock.now()), 118);
-  EXPECT_EQ(fake.waits, 2);
-}
-
-TEST(HostInputTest, ClocksThatDriftApartNeverMakeConversionsWait) {
-  // 1000 samples (20.1 ms of sound) arrive every `period` of device time:
-  // a sound card slower, then faster, than the clock.
-  for (const pc::Nanos period : {25 * pc::kMillisecond, 15 * pc::kMillisecond}) {
-    pc::VirtualClock clock;
-    auto capture = std::make_unique<FakeCapture>();
-    FakeCapture& fake = *capture;
-    pc::HostInput in(std::move(capture), clock);
-    for (int i = 0; i < 500; ++i) {
-      fake.ready.insert(fake.ready.end(), 1000, 2560);
-      in.serve(clock.now());
-      EXPECT_EQ(in.sample(clock.now()), 138);
-      EXPECT_GE(in.lead(clock.now()), 0) << i;
-      EXPECT_LE(in.lead(clock.now()), pc::HostInput::kMaxLead) << i;
-      clock.spend(period);
-    }
-    EXPECT_EQ(fake.waits, 0) << period;
-  }
-}
-
-TEST(HostInputTest, AStoppedDeviceGivesSilenceWithoutHanging) {
-  pc::VirtualClock clock;
-  auto capture = std::make_unique<FakeCapture>();
-  FakeCapture& fake = *capture;
-  fake.blocks.push_back(std::vector<std::int16_t>(100, 5120));
-  pc::HostInput in(std::move(capture), clock);
-  EXPECT_EQ(in.sample(clock.now()), 148);
-  clock.spend(pc::kSecond);
-  EXPECT_EQ(in.sample(clock.now()), 0x80);
-  const int waits = fake.waits;
-  EXPECT_EQ(in.sample(clock.now() + pc::kSecond), 0x80);
-  EXPECT_EQ(fake.waits, waits) << "a stopped device is not waited for again";
-}
-
-TEST(HostInputTest, ServingTakesTheCaptureSoItNeverPilesUp) {
-  pc::VirtualClock clock;
-  auto capture = std::make_unique<FakeCapture>();
-  FakeCapture& fake = *capture;
-  pc::HostInput in(std::move(capture), clock);
-  fake.ready.assign(300000, 0);
-  in.serve(clock.now());
-  EXPECT_TRUE(fake.ready.empty());
-}
-
-TEST(HostInputTest, AHeadlessMachineHasNoHostInput) {
-  pc::MachineConfig config;
-  config.input = "host";
-  EXPECT_THROW(pc::Machine m(config), pc::ConfigError);
 }
 
 }  // namespace

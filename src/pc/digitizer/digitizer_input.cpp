@@ -1,6 +1,5 @@
 #include "pc/digitizer/digitizer_input.h"
 
-#include <cstdio>
 #include <string>
 
 #include "host/sdl_capture.h"
@@ -21,6 +20,7 @@ std::unique_ptr<host::SoundInput> capture_for(host::Host& host, const std::strin
     explicit Borrowed(host::SoundInput& in) : in_(in) {}
     std::size_t take(std::int16_t* s, std::size_t n) override { return in_.take(s, n); }
     bool wait() override { return in_.wait(); }
+    bool lost() const override { return in_.lost(); }
 
    private:
     host::SoundInput& in_;
@@ -32,34 +32,42 @@ std::unique_ptr<host::SoundInput> capture_for(host::Host& host, const std::strin
 
 }  // namespace
 
-DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, host::Host& host) {
+DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, host::Host& host,
+                                    LineOut* line_out) {
   DigitizerInput result;
   // The chain is checked whatever the input, so a mistake shows at once.
   std::string error;
   std::optional<DutChain> chain = DutChain::parse(config.dut, error);
   if (!chain) throw ConfigError("--dut " + config.dut + ": " + error);
-  std::unique_ptr<host::SoundInput> capture;
-  if (config.input == "host") {
-    std::string why;
-    capture = capture_for(host, config.input_device, why);
-    // A virtual machine can never have one: that is a mistake in the options.
-    if (!capture && !host.real_time())
-      throw ConfigError("--input host: there is no sound input device");
-    // A real one that cannot be opened is the host's state, not a mistake:
-    // the program goes on measuring the loopback, and says so.
-    if (!capture) {
-      const std::string named =
-          config.input_device.empty() ? "" : " \"" + config.input_device + "\"";
-      std::fprintf(stderr, "sonovia: no sound input%s (%s): the digitizer reads the loopback\n",
-                   named.c_str(), why.c_str());
-    }
-  }
-  if (config.input == "loopback" || (config.input == "host" && !capture)) {
+  if (config.input == "loopback") {
     auto loopback = std::make_unique<LoopbackInput>(std::move(*chain));
     result.loopback = loopback.get();
     result.adc = std::move(loopback);
-  } else if (capture) {
-    result.adc = std::make_unique<HostInput>(std::move(capture), clock);
+  } else if (config.input == "host") {
+    std::string why;
+    std::unique_ptr<host::SoundInput> capture = capture_for(host, config.input_device, why);
+    // A virtual machine can never have one: that is a mistake in the options.
+    if (!capture && !host.real_time())
+      throw ConfigError("--input host: there is no sound input device");
+    if (!capture) {
+      const std::string named =
+          config.input_device.empty() ? "" : " \"" + config.input_device + "\"";
+      throw InputDeviceError("--input host: no sound input" + named + " (" + why + ")");
+    }
+    HostInputLinks links;
+    if (line_out) {
+      links.last_change = [line_out] { return line_out->last_change(); };
+      links.speaker = [line_out](bool on) {
+        if (on) {
+          line_out->sound(HostInput::kBurstHz);
+        } else {
+          line_out->nosound();
+        }
+      };
+    }
+    links.lost = [&host] { host.sound_device_lost("sound input"); };
+    result.adc =
+        std::make_unique<HostInput>(std::move(capture), clock, config.input_gain_db, links);
   } else {
     WavSound sound;
     if (error = load_wav(config.input, sound); !error.empty())

@@ -94,14 +94,19 @@ std::string usage_text() {
          "                       WAV file of at most 1 GiB\n"
          "  --output host|none   sound output (default host)\n"
          "  --list-devices       list the host's sound outputs and inputs by name and\n"
-         "                       exit (status 1 when there is no sound system)\n"
+         "                       exit (status 1 when there is no sound system or\n"
+         "                       no device of either kind)\n"
          "  --output-device NAME   the sound output to play on (default: the\n"
          "                       system's default); with --output host, in a window\n"
          "  --input-device NAME  the sound input of --input host (default: the\n"
          "                       system's default)\n"
-         "                       A device that cannot be opened is one line on\n"
-         "                       standard error: the tone is silent, or the\n"
-         "                       digitizer reads the loopback\n"
+         "                       An output that cannot be opened is one line on\n"
+         "                       standard error and the tone is silent; an input\n"
+         "                       that cannot be opened ends the run with status 1\n"
+         "  --input-gain DB      with --input host: a gain on what the input hears,\n"
+         "                       -60 to 60 (default 0: a unity loop reads as the\n"
+         "                       loopback does; a chain that loses 6 dB reads so\n"
+         "                       with --input-gain 6)\n"
          "  --no-fm              no FM chip: the program runs silent\n"
          "  --record FILE.wav    also write the line out, in device time\n"
          "  --no-mouse           no mouse driver: the keyboard drives the pointer\n"
@@ -151,6 +156,7 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
   bool sweep_given = false;
   bool check = false;  // the measurement file is --check's
   bool list_devices = false;
+  bool input_gain_given = false;
   auto fail = [&](std::string message) {
     cl.action = CommandLine::Action::Error;
     cl.error = std::move(message);
@@ -188,7 +194,7 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
                a == "--lpt2" || a == "--trace-ports" || a == "--export-csv" ||
                a == "--export-frd" || a == "--export-png" || a == "--export-svg" ||
                a == "--check" || a == "--sweep" || a == "--mic-cal" || a == "--output-device" ||
-               a == "--input-device") {
+               a == "--input-device" || a == "--input-gain") {
       if (!value(v)) return fail(a + " needs a value");
       if (a == "--script")
         cl.config.script = v;
@@ -232,6 +238,13 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         if (!parse_size(v, n) || n < 64 * 1024 || n > (std::size_t(1) << 30))
           return fail("--heap takes a size in bytes from 65536 to 1073741824");
         cl.config.heap_bytes = n;
+      } else if (a == "--input-gain") {
+        double db = 0;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), db);
+        if (ec != std::errc() || p != v.data() + v.size() || !(db >= -60 && db <= 60))
+          return fail("--input-gain takes a gain in dB from -60 to 60");
+        cl.config.input_gain_db = db;
+        input_gain_given = true;
       } else if (a == "--scale") {
         std::size_t n = 0;
         if (!parse_size(v, n) || n < 1 || n > 8) return fail("--scale takes 1 to 8");
@@ -262,6 +275,8 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
     return fail("--output-device needs the sound output of a window (--output host)");
   if (!cl.config.input_device.empty() && cl.config.input != "host")
     return fail("--input-device goes with --input host");
+  if (input_gain_given && cl.config.input != "host")
+    return fail("--input-gain goes with --input host");
   if (list_devices && !cl.export_file.empty())
     return fail("--list-devices and an export are two runs");
   if (list_devices) cl.action = CommandLine::Action::ListDevices;

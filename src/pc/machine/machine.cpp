@@ -44,7 +44,7 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
       audio_(config_, bus_, *clock_, config_.output == "host" ? host_->sound_output() : nullptr),
       close_handler_([this] { exit(0); }),
       dma_(bus_, memory_, [this] { service(); }),
-      digitizer_(make_digitizer_input(config_, *clock_, *host_)),
+      digitizer_(make_digitizer_input(config_, *clock_, *host_, &audio_.line_out())),
       dsp_(bus_, *clock_, dma_, *digitizer_.adc, {[this] { service(); }, [this] { idle_wait(); }}),
       printers_(config_.lpt, [this](Nanos spent) { host_wait(spent); }) {
   attach(vga_);

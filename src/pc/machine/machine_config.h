@@ -14,6 +14,7 @@ struct MachineConfig {
   std::string output = "host";     // host or none
   // Host sound devices by name; empty: the system's default device.
   std::string output_device, input_device;
+  double input_gain_db = 0;  // on what the host input hears, over the loopback's scale
   bool fm = true;
   std::string record;  // WAV file of the line out; empty: none
   bool mouse = true;

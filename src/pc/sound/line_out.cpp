@@ -54,6 +54,11 @@ bool LineOut::quiet() const {
   return quiet_locked();
 }
 
+Nanos LineOut::last_change() const {
+  std::lock_guard lock(mutex_);
+  return last_change_;
+}
+
 void LineOut::add_piece(std::int64_t first, std::size_t count, bool silent,
                         const std::int16_t* samples) {
   pieces_.push_back({first, count, silent, samples_.size()});
@@ -152,20 +157,23 @@ void LineOut::register_written(Nanos t, std::uint8_t index, std::uint8_t value) 
   std::unique_lock lock(mutex_);
   produce(samples_before(t));
   synth_.write(index, value);
+  last_change_ = t;
   tell_if_quiet();
   deliver(lock);
 }
 
 void LineOut::sound(unsigned hz) {
   std::unique_lock lock(mutex_);
-  produce(samples_before(clock_.now()));
+  last_change_ = clock_.now();
+  produce(samples_before(last_change_));
   speaker_.sound(hz);
   deliver(lock);
 }
 
 void LineOut::nosound() {
   std::unique_lock lock(mutex_);
-  produce(samples_before(clock_.now()));
+  last_change_ = clock_.now();
+  produce(samples_before(last_change_));
   speaker_.nosound();
   tell_if_quiet();
   deliver(lock);

@@ -69,6 +69,9 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
 
   // Neither the chip nor the speaker makes a sound, nor will until written to.
   bool quiet() const;
+  // Device time of the last chip write or speaker change: a real loop's
+  // answer to the sound before it is no answer to the sound after.
+  Nanos last_change() const;
 
   void register_written(Nanos t, std::uint8_t index, std::uint8_t value) override;
   void serve(Nanos now) override { render_to(now); }
@@ -118,6 +121,7 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   bool fm_present_ = true;
   bool pulled_ = false;
   std::int64_t rendered_ = 0;
+  Nanos last_change_ = 0;
   // The sinks know the line out is silent (as they do before any sound).
   bool told_quiet_ = true;
   std::vector<Piece> pieces_, delivering_;
