@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/display.h"
 #include "app/layout.h"
@@ -89,6 +90,13 @@ bool trace_at(int x, int y) {
 }
 
 }  // namespace
+
+void store_afresh() {
+  for (auto& point : gray) std::fill(std::begin(point), std::end(point), 0);
+  tel = 1;
+  grt = 0;
+  close_window(frame8);
+}
 
 void graf(Xv_opaque) {
   if (lo == 1) return;

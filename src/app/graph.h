@@ -17,6 +17,12 @@ extern int gri;                                // grid on (1) or off (0)
 extern int CUg;                                // cursor readout on (1) or off (0)
 extern int hx, hy;                             // where the last cursor mark stands
 
+// The store holds sweeps measured over the limits swstart, swstop at the
+// multiplier oc, and no others: whatever changes one of these to another
+// value empties it first, as start-up leaves it (tel 1, grt 0, every level
+// 0), and closes the graph window that showed what it held.
+void store_afresh();
+
 void graf(Xv_opaque = nullptr);
 void grid(Xv_opaque = nullptr);
 void redr(Xv_opaque = nullptr);

@@ -67,11 +67,11 @@ void finish() {
 
 }  // namespace
 
-void measure_point(int column) {
+void measure_point(unsigned char& level) {
   fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
   pc::delay(static_cast<unsigned>(del));
   XS = std::abs(SS - static_cast<float>(swstart)) * PL;
-  gray[tel][column] = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
+  level = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
   next_point();
 }
 
@@ -140,7 +140,7 @@ void swmes() {
     start_trace(grt + 9);
     tel = 0;
     for (SS = static_cast<float>(swstart); step > 0 ? SS <= swstop : SS >= swstop; SS += step) {
-      measure_point(grt);
+      measure_point(gray[tel][grt]);
     }
   } while (!pc::kbhit());
   finish();

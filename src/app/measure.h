@@ -22,9 +22,9 @@ void SWgo(Xv_opaque = nullptr);
 void swgomes();
 void swmes();
 
-// One point of a measuring pass at SS: set, hold, measure into `column`
-// at point tel, and on to the next point.
-void measure_point(int column);
+// One point of a measuring pass at SS: set, hold, measure into `level`,
+// and on to the next point tel.
+void measure_point(unsigned char& level);
 // Opens the "SweepGraf" window in front with a fresh trace in `colour`.
 void start_trace(int colour);
 

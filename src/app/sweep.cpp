@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/display.h"
+#include "app/graph.h"
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/tone.h"
@@ -32,6 +33,7 @@ constexpr int kHoldFactors[] = {1, 2, 3, 4, 5, 10, 20, 50, 100, 1000};
 
 // Marks `limit` at the current F-number, flashing the readout in `colour`.
 void mark(int& limit, int& marked, int colour) {
+  if (limit != FR) store_afresh();
   limit = FR;
   const int old = discolor;
   discolor = colour;

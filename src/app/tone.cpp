@@ -1,6 +1,7 @@
 #include "app/tone.h"
 
 #include "app/display.h"
+#include "app/graph.h"
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
@@ -89,7 +90,10 @@ void OCT(Xv_opaque obj) {
   }
   set = obj->v.ssetting.sel_setting;
   fm::SetOct(1, static_cast<unsigned char>(set));
-  if (set >= 1 && set <= 7) oc = kFactors[set - 1];
+  if (set >= 1 && set <= 7) {
+    if (kFactors[set - 1] != oc) store_afresh();
+    oc = kFactors[set - 1];
+  }
   oldset = set;
   Sizer(frame3);
 }

@@ -385,6 +385,8 @@ class ReferenceSweep : public WavShell {
     pc::getch();
   }
   int point(int p) const { return app::gray[p][0]; }
+  // The reference sweep's own levels: point p is F-number p + 1 of block 7.
+  static int reference(int p) { return app::refgray[p]; }
 };
 
 // F8 turns the correction on and off as "GraCor" shows it; with no
@@ -409,25 +411,25 @@ TEST_F(ReferenceSweep, CorrectionBeforeAnyReferenceSweepChangesNothing) {
 // The factors are ratios of the signals, the levels above the zero of 128.
 TEST_F(ReferenceSweep, FactorsAreTheReferenceSignalOverEachPointsSignal) {
   app::swcor();
-  ASSERT_EQ(point(20), kBefore) << "500 Hz: point 20, F-number 21 at block 7";
+  ASSERT_EQ(reference(20), kBefore) << "500 Hz: point 20, F-number 21 at block 7";
   int before = 0, after = 0;
   for (int i = 1; i <= 997; ++i) {
-    if (point(i) == kBefore) {
+    if (reference(i) == kBefore) {
       ++before;
       EXPECT_EQ(app::COR[i], 1.0f) << i;
-    } else if (point(i) == kAfter) {
+    } else if (reference(i) == kAfter) {
       ++after;
       EXPECT_EQ(app::COR[i], 2.25f) << "200 - 128 over 160 - 128 at " << i;
     } else {
-      EXPECT_FLOAT_EQ(app::COR[i] * static_cast<float>(point(i) - 128), kBefore - 128) << i;
+      EXPECT_FLOAT_EQ(app::COR[i] * static_cast<float>(reference(i) - 128), kBefore - 128) << i;
     }
   }
   EXPECT_GT(before, 100);
   EXPECT_GT(after, 500);
   EXPECT_EQ(app::COR[0], 1.0f) << "positions 0 and 999 are not computed";
   EXPECT_EQ(app::COR[999], 1.0f);
-  // F-number 998 went to point 997: point 998 holds what an earlier sweep
-  // left, so position 998 takes its neighbour's factor.
+  // F-number 998 went to point 997: position 998 has no level of its own
+  // and takes its neighbour's factor.
   EXPECT_EQ(app::COR[998], app::COR[997]);
 }
 
@@ -447,7 +449,7 @@ TEST_F(SilencedReference, AStoredZeroCountsAsOne) {
   app::swcor();
   int zeros = 0;
   for (int i = 1; i <= 997; ++i) {
-    if (app::gray[i][0] != 0) continue;
+    if (app::refgray[i] != 0) continue;
     ++zeros;
     EXPECT_EQ(app::COR[i], static_cast<float>(kBefore - 128)) << i;
   }
@@ -466,7 +468,8 @@ TEST_F(ReferenceSweep, SweepLeavesLimitsCorrectionOffAndTheGeneratorAsItWas) {
   app::swcor();
   EXPECT_EQ(app::swstart, 1);
   EXPECT_EQ(app::swstop, 999);
-  EXPECT_EQ(app::tel, 998);
+  EXPECT_EQ(app::tel, 1) << "the store starts afresh over the new limits";
+  EXPECT_EQ(app::grt, 0);
   EXPECT_EQ(app::COr, 0);
   EXPECT_EQ(app::setting5->v.ssetting.sel_setting, 1) << "GraCor shows Nor";
   EXPECT_EQ(fm::FMRegs.fnumlow[0], 577 & 0xFF);
@@ -538,20 +541,23 @@ TEST_F(ReferenceSweep, FrequencyPastTheTableTakesItsLastFactor) {
   EXPECT_EQ(app::testsb(1023), kAfter);
 }
 
-// A reference frequency past the store's last point (24800 Hz would be
-// point 1016) takes point 999, which the reference sweep does not measure:
-// here a level a measurement file left there.
-TEST_F(ReferenceSweep, ReferenceFrequencyPastTheStoreTakesItsLastPoint) {
-  app::gray[999][0] = 128 + 100;
+// A reference frequency past the reference's last point (24800 Hz would be
+// point 1016) takes that point, 997 (F-number 998); a level a measurement
+// file left in the store's point 999 plays no part.
+TEST_F(ReferenceSweep, ReferenceFrequencyPastTheLastPointTakesThatPoint) {
+  app::gray[999][0] = 7;
   app::ijkfreq = 24800.0f;
   app::swcor();
+  EXPECT_EQ(app::COR[997], 1.0f);
   for (int i = 1; i <= 997; ++i)
-    ASSERT_FLOAT_EQ(app::COR[i] * static_cast<float>(point(i) - 128), 100.0f) << i;
+    ASSERT_FLOAT_EQ(app::COR[i] * static_cast<float>(reference(i) - 128), reference(997) - 128)
+        << i;
 }
 
-// Seven multi-sweeps leave grt at 7, past the store's columns 0 to 6: the
-// reference sweep then fills and reads column 0 and leaves the others.
-TEST_F(ReferenceSweep, AfterSevenMultiSweepsTheReferenceUsesColumnZero) {
+// The reference's levels never enter the store. Its limits, F-numbers 1 to
+// 999, replace the user's: sweeps measured over others are gone (seven of
+// them here, grt 7); a store measured over 1 to 999 keeps all it holds.
+TEST_F(ReferenceSweep, ReferenceKeepsTheStoreOnlyOverItsOwnLimits) {
   app::swstart = 200;
   app::swstop = 203;
   for (int k = 0; k < 7; ++k) {
@@ -560,20 +566,24 @@ TEST_F(ReferenceSweep, AfterSevenMultiSweepsTheReferenceUsesColumnZero) {
     pc::getch();
   }
   ASSERT_EQ(app::grt, 7);
-  // As a measurement file could leave the store: 7 wherever nothing was
-  // measured.
-  for (auto& p : app::gray)
-    for (unsigned char& level : p)
-      if (level == 0) level = 7;
+  ASSERT_EQ(app::gray[0][6], kBefore);
+  app::swcor();
+  EXPECT_EQ(app::grt, 0);
+  EXPECT_EQ(app::tel, 1);
+  for (const auto& p : app::gray)
+    for (unsigned char level : p) ASSERT_EQ(level, 0);
+  EXPECT_EQ(app::COR[600], 2.25f);
+
+  // As a file measured over 1 to 999 leaves the store.
+  for (auto& p : app::gray) std::fill(std::begin(p), std::end(p), 7);
+  app::grt = 7;
+  app::tel = 999;
   app::swcor();
   EXPECT_EQ(app::grt, 7);
-  for (int p = 0; p <= 997; ++p) ASSERT_GE(point(p), kAfter) << "point " << p;
-  EXPECT_EQ(point(998), 7) << "F-numbers 1 to 998 go to points 0 to 997";
-  for (int c = 1; c < app::kColumns; ++c) {
-    EXPECT_EQ(app::gray[0][c], kBefore) << "column " << c << " keeps its sweep";
-    EXPECT_EQ(app::gray[500][c], 7) << "column " << c;
-  }
-  EXPECT_EQ(app::COR[600], 2.25f);
+  EXPECT_EQ(app::tel, 999);
+  for (const auto& p : app::gray)
+    for (unsigned char level : p) ASSERT_EQ(level, 7);
+  EXPECT_GE(reference(600), kAfter);
 }
 
 // Through a flat chain every factor is near 1, within a level or four of the
@@ -596,8 +606,8 @@ class HighpassReferenceSweep : public test::Shell {
 
 TEST_F(HighpassReferenceSweep, FiveHundredHertzIsPointTwenty) {
   app::swcor();
-  ASSERT_LT(app::gray[19][0], app::gray[20][0]);
-  ASSERT_LT(app::gray[20][0], app::gray[21][0]);
+  ASSERT_LT(app::refgray[19], app::refgray[20]);
+  ASSERT_LT(app::refgray[20], app::refgray[21]);
   EXPECT_EQ(app::COR[20], 1.0f);
   EXPECT_GT(app::COR[19], 1.0f);
   EXPECT_LT(app::COR[21], 1.0f);

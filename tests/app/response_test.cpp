@@ -31,7 +31,11 @@ const double kFnumberOf1kHz = 1000 / played_hz(1);
 template <const char* kChain>
 class Through : public test::Shell {
  protected:
-  Through() : Shell(config()) {}
+  // At multiplier 4 from the start: choosing it starts the store afresh.
+  Through() : Shell(config()) {
+    app::setting2->v.ssetting.sel_setting = kItem;
+    app::OCT(app::setting2);
+  }
   static pc::MachineConfig config() {
     pc::MachineConfig c;
     c.dut = kChain;
@@ -41,8 +45,6 @@ class Through : public test::Shell {
   // One multi-sweep pass from `from` to `to` into column grt: its levels,
   // point by point.
   std::vector<int> pass(int from, int to) {
-    app::setting2->v.ssetting.sel_setting = kItem;
-    app::OCT(app::setting2);
     app::swstart = from;
     app::swstop = to;
     machine().keyboard().on_event(host::KeyStroke{host::Key::Character, U'x'});

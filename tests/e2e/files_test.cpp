@@ -109,6 +109,7 @@ class Session {
     ASSERT_FALSE(result_.timed_out);
   }
 
+  std::string path(const std::string& name) const { return dir_.file(name); }
   Bytes bytes(const std::string& name) const {
     std::ifstream in(dir_.file(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -484,6 +485,44 @@ TEST(FilesRoundTrip, LoadedGraphIsTheSavedOne) {
   EXPECT_EQ(get16(b, 6), 2);
   EXPECT_EQ(get16(b, 8), 650);
   EXPECT_EQ(get16(b, 10), 200);
+}
+
+// A reference sweep (F7) keeps its levels to itself. It leaves the limits at
+// F-numbers 1 to 999: a store measured over them keeps every sweep and every
+// point, as saved and as exported; one measured over other limits is
+// emptied, so that nothing is drawn or exported against frequencies it was
+// not measured at.
+TEST(FilesRoundTrip, AReferenceSweepLeavesTheStoredSweepsAlone) {
+  const struct {
+    const char* name;
+    Bytes loaded;
+    bool kept;
+  } cases[] = {
+      {"two sweeps over 1 to 999", image(2, 999, 1, 1, 999), true},
+      {"seven sweeps over 1 to 999", image(7, 999, 1, 1, 999), true},
+      {"sweeps over 100 to 600", image(3, 501, 1, 100, 600), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.put("before.snv", c.loaded);
+    s.run(kAfterTitle + kGraph + pick(1) + "key F7\nwait 13000\n" + kGraph + save_as("after"));
+    const Bytes after = s.bytes("after.snv");
+    ASSERT_EQ(after.size(), kFileBytes);
+    if (c.kept) {
+      EXPECT_TRUE(after == c.loaded) << "grt " << get16(after, 2) << ", tel " << get16(after, 4);
+      const e2e::RunResult was = e2e::run({"--export-csv", s.path("before.snv")});
+      const e2e::RunResult is = e2e::run({"--export-csv", s.path("after.snv")});
+      EXPECT_EQ(is.status, 0) << is.err;
+      EXPECT_TRUE(is.out == was.out)
+          << std::count(is.out.begin(), is.out.end(), '\n') << " lines exported, of "
+          << std::count(was.out.begin(), was.out.end(), '\n');
+    } else {
+      Bytes empty = image(0, 1, 1, 1, 999);
+      std::fill(empty.begin() + 12, empty.end(), 0);
+      EXPECT_TRUE(after == empty) << "grt " << get16(after, 2) << ", tel " << get16(after, 4);
+    }
+  }
 }
 
 }  // namespace

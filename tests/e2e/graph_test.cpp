@@ -298,6 +298,89 @@ TEST(Graph, EighthMultiSweepStartsTheColumnsAgain) {
   EXPECT_EQ(trace_colours(run.shot("g8.png")), (std::set<int>{kBlue}));
 }
 
+// The header of a saved measurement file: the sweeps stored, the points of
+// each, the multiplier and the limits.
+struct Saved {
+  int grt = -1, tel = -1, multiplier = -1, swstop = -1, swstart = -1;
+  bool operator==(const Saved&) const = default;
+};
+
+Saved saved(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[12] = {};
+  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return {};
+  const auto at = [&](int i) { return static_cast<std::int16_t>(b[i] | b[i + 1] << 8); };
+  return {at(2), at(4), at(6), at(8), at(10)};
+}
+
+std::ostream& operator<<(std::ostream& o, const Saved& s) {
+  return o << "grt " << s.grt << ", tel " << s.tel << ", x" << s.multiplier << ", " << s.swstart
+           << " to " << s.swstop;
+}
+
+// Every stored sweep was measured over the limits and the multiplier the
+// graph draws it against. New limits (or a new multiplier) empty the store
+// and close the graph window that showed it; marking a limit where it was
+// keeps both. A 14-point sweep from F-number 577 to 590 is stored first, and
+// the changes come with the graph window open.
+TEST(Graph, TheStoreHoldsOnlySweepsOfTheLimitsItIsDrawnOver) {
+  const std::string kTenDown = "Down Down Down Down Down Down Down Down Down Down";
+  // 3 dB softer, so that a second sweep does not cover the first.
+  const std::string kSofter = keys("- - - -");
+  const struct {
+    const char* name;
+    std::string change;
+    bool kept;  // the stored sweep and the graph window
+    std::string measure;
+    std::set<int> traces;
+    Saved file;
+  } cases[] = {
+      {"nothing", "", true, kSofter + multi_sweep(500), {kBlue, 10}, {2, 14, 1, 590, 577}},
+      {"the stop marked again where it was",
+       "key F3\nwait 600\n",
+       true,
+       kSofter + multi_sweep(500),
+       {kBlue, 10},
+       {2, 14, 1, 590, 577}},
+      // 430 to 440 Hz: F-number 563 to 576.
+      {"new limits",
+       keys(kTenDown + " " + kTenDown) + "key F2\nwait 600\n" + keys(kTenUp) + "key F3\nwait 600\n",
+       false,
+       multi_sweep(500),
+       {kBlue},
+       {1, 14, 1, 576, 563}},
+      {"a new stop alone",
+       keys("Up Up Up Up Up") + "key F3\nwait 600\n",
+       false,
+       multi_sweep(500),
+       {kBlue},
+       {1, 20, 1, 596, 577}},
+      {"another multiplier",
+       keys("2", 300),
+       false,
+       multi_sweep(500),
+       {kBlue},
+       {1, 14, 2, 590, 577}},
+      {"a new stop, nothing measured over it",
+       keys("Up") + "key F3\nwait 600\n",
+       false,
+       "",
+       {},
+       {0, 1, 1, 591, 577}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScriptRun run(kAfterTitle + kShortSweep + kGraph + "shot before.png\n" + c.change +
+                       "shot changed.png\n" + c.measure + kGraph + "shot g.png\n" +
+                       e2e::save_graph("m"));
+    ASSERT_EQ(run.result().status, 0) << run.result().err;
+    ASSERT_EQ(trace_colours(run.shot("before.png")), std::set<int>{kBlue});
+    EXPECT_EQ(e2e::frame_shown(run.shot("changed.png"), kGraphWindow, "Graph") == "", c.kept);
+    EXPECT_EQ(trace_colours(run.shot("g.png")), c.traces);
+    EXPECT_EQ(saved(run.file("m.snv")), c.file);
+  }
+}
+
 TEST(Graph, GridButtonTogglesTheGrid) {
   e2e::ScriptRun run(kAfterTitle + kShortSweep + kGraph + "shot on.png\n" + kGridButton +
                      "shot off.png\n" + kGridButton + "shot again.png\n");
