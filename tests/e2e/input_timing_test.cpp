@@ -3,7 +3,6 @@
 // a lock key's change with no key after it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,30 +112,11 @@ TEST(InputTiming, TerminateEndsTheWaitOfAnEmulatedButtonUnderScrollLock) {
       kAfterTitle + kArrowOnOn + "lock caps on\nwait 20\nkey Enter\nwait 40\nlock scroll on\n";
   for (int i = 0; i < 100; ++i) script += "wait 86400000\n";  // far beyond the test
   dir.write("script.txt", script);
-  const std::string path = dir.file("script.txt");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--no-mouse", "--script", path.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
+  e2e::Background program({"--headless", "--no-mouse", "--script", dir.file("script.txt")});
   // Headless, the title and the keys take a few milliseconds of real time.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  kill(pid, SIGTERM);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < end) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_TRUE(ended) << "SIGTERM left the program running";
-  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  kill(program.pid(), SIGTERM);
+  EXPECT_EQ(program.wait_for(std::chrono::seconds(10)), 0) << "SIGTERM ends the program";
 }
 
 // A lock line acts at its own time, with no key after it: Caps Lock going off

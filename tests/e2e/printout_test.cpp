@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -356,32 +355,15 @@ TEST(Printout, TerminateEndsAProgramWaitingForItsPrinter) {
   std::string script = kAfterTitle + kOpenGraph + keys("F6", 100);
   for (int i = 0; i < 10; ++i) script += "wait 86400000\n";
   dir.write("script.txt", script);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", "script.txt", "--lpt1",
-          fifo.path().c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  const auto until = [](auto done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  };
-  EXPECT_TRUE(until([&] { return fifo.waiting() >= fifo.capacity(); })) << "the FIFO filled";
-  kill(pid, SIGTERM);
-  int status = -1;
-  const bool ended = until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  e2e::RunOptions o;
+  o.dir = dir.path();
+  e2e::Background program({"--headless", "--script", "script.txt", "--lpt1", fifo.path()}, o);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fifo.waiting() < fifo.capacity() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(fifo.waiting(), fifo.capacity()) << "the FIFO filled";
+  kill(program.pid(), SIGTERM);
+  EXPECT_EQ(program.wait_for(std::chrono::seconds(30)), 0);
 }
 
 // A print command that fails runs once for its printout, and one line says

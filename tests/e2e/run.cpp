@@ -128,6 +128,42 @@ RunResult run(const std::vector<std::string>& args, const RunOptions& options) {
   return r;
 }
 
+Background::Background(const std::vector<std::string>& args, const RunOptions& options) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork: " + std::string(strerror(errno)));
+  if (pid_ == 0) exec_child(args, options, 0, 1, 2);
+}
+
+Background::~Background() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    wait_for(std::chrono::seconds(10));
+  }
+}
+
+bool Background::running() {
+  if (status_ >= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+int Background::wait_for(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (running()) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      status_ = 128 + SIGKILL;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
+}
+
 RunResult run_script(const TempDir& dir, const std::string& script,
                      const std::vector<std::string>& extra) {
   dir.write("script.txt", script);

@@ -48,6 +48,27 @@ struct RunResult {
 // Runs SONOVIA_EXE with `args`; a run past the timeout is killed.
 RunResult run(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// The program started with `args` in the background, for a test that
+// signals it while it runs; its output goes to the test's own.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& args, const RunOptions& options = {});
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  // A program still running is killed.
+  ~Background();
+
+  int pid() const { return pid_; }
+  bool running();
+  // The exit status, or 128 + the signal that ended it; -1 when it is still
+  // running after `limit`, and then it is killed.
+  int wait_for(std::chrono::milliseconds limit);
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+};
+
 // Runs `--headless --script script.txt [extra...]` in `dir` with `script`.
 RunResult run_script(const TempDir& dir, const std::string& script,
                      const std::vector<std::string>& extra = {});

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,23 +28,15 @@ constexpr std::uintmax_t kSecondOfSamples = 2 * 49716;
 // Starts the program headless on a script that ends with a hundred days of
 // device time, which an idle program takes minutes to pass; with `record`
 // the line out goes to rec.wav too.
-pid_t start(const e2e::TempDir& dir, const std::string& first = "", bool record = false) {
+std::unique_ptr<e2e::Background> start(const e2e::TempDir& dir, const std::string& first = "",
+                                       bool record = false) {
   std::string days = first;
   for (int i = 0; i < 100; ++i) days += "wait 86400000\n";
   dir.write("day.txt", days);
-  const std::string script = dir.file("day.txt"), trace = dir.file("trace.txt"),
-                    wav = dir.file("rec.wav");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (record)
-      execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", script.c_str(), "--trace-ports",
-            trace.c_str(), "--record", wav.c_str(), static_cast<char*>(nullptr));
-    else
-      execl(SONOVIA_EXE, SONOVIA_EXE, "--headless", "--script", script.c_str(), "--trace-ports",
-            trace.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+  std::vector<std::string> args{"--headless", "--script", dir.file("day.txt"), "--trace-ports",
+                                dir.file("trace.txt")};
+  if (record) args.insert(args.end(), {"--record", dir.file("rec.wav")});
+  return std::make_unique<e2e::Background>(args);
 }
 
 // A response sweep, which runs until a key: the program keeps busy, and its
@@ -64,23 +56,6 @@ bool recorded(const e2e::TempDir& dir, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-// The exit status, or -1 if the program is still running after `limit`.
-int wait_for(pid_t pid, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
-bool still_running(pid_t pid) {
-  return waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
 // The last value the trace shows written to FM register `reg`.
@@ -140,11 +115,11 @@ void expect_whole_recording(const std::string& path, int seconds) {
 
 TEST(Signals, TerminateEndsTheProgramAsStopDoes) {
   e2e::TempDir dir;
-  const pid_t pid = start(dir);
+  const auto program = start(dir);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the title screen
-  ASSERT_TRUE(still_running(pid));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
+  ASSERT_TRUE(program->running());
+  kill(program->pid(), SIGTERM);
+  EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 0);
   EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
 }
 
@@ -157,11 +132,11 @@ TEST(Signals, EachTerminatingSignalEndsASweepAndTheProgramAsStopDoes) {
        {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU}) {
     SCOPED_TRACE(strsignal(sig));
     e2e::TempDir dir;
-    const pid_t pid = start(dir, kSweep, true);
+    const auto program = start(dir, kSweep, true);
     ASSERT_TRUE(recorded(dir, 5));
-    ASSERT_TRUE(still_running(pid));
-    kill(pid, sig);
-    EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
+    ASSERT_TRUE(program->running());
+    kill(program->pid(), sig);
+    EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 0);
     EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
     int samples = 0;
     for (const probe::PortWrite& w : probe::read_trace(dir.file("trace.txt")).writes)
@@ -177,10 +152,10 @@ TEST(Signals, EachTerminatingSignalEndsASweepAndTheProgramAsStopDoes) {
 // lines only.
 TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
   e2e::TempDir dir;
-  const pid_t pid = start(dir, kSweep, true);
+  const auto program = start(dir, kSweep, true);
   ASSERT_TRUE(recorded(dir, 5));
-  kill(pid, SIGKILL);
-  EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 128);
+  kill(program->pid(), SIGKILL);
+  EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 128 + SIGKILL);
   const probe::Wav w = probe::read_wav(dir.file("rec.wav"));
   const std::uintmax_t bytes = std::filesystem::file_size(dir.file("rec.wav"));
   EXPECT_GT(w.data_size, 4 * kSecondOfSamples) << "the header keeps up with the sound";
@@ -192,13 +167,13 @@ TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
 
 TEST(Signals, InterruptIsSwallowedByTheBreakHandler) {
   e2e::TempDir dir;
-  const pid_t pid = start(dir);
+  const auto program = start(dir);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  kill(pid, SIGINT);
+  kill(program->pid(), SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(still_running(pid)) << "Ctrl-C does not end the program";
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
+  EXPECT_TRUE(program->running()) << "Ctrl-C does not end the program";
+  kill(program->pid(), SIGTERM);
+  EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 0);
 }
 
 }  // namespace
