@@ -23,6 +23,10 @@ void put_fixed(std::string& out, double v) {
   out += std::strcmp(text, "-0.00") == 0 ? "0.00" : text;
 }
 
+int point_fnumber(const Measurement& m, int point) {
+  return m.swstart <= m.swstop ? m.swstart + point : m.swstart - point;
+}
+
 }  // namespace
 
 bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
@@ -43,8 +47,11 @@ int columns_in_use(const Measurement& m) {
 }
 
 float point_hertz(const Measurement& m, int point) {
-  const int n = m.swstart <= m.swstop ? m.swstart + point : m.swstart - point;
-  return hertz(static_cast<float>(n), m.multiplier);
+  return hertz(static_cast<float>(point_fnumber(m, point)), m.multiplier);
+}
+
+double point_sounding_hertz(const Measurement& m, int point) {
+  return sounding_hertz(static_cast<float>(point_fnumber(m, point)), m.multiplier);
 }
 
 double level_db(int level) {
@@ -54,13 +61,15 @@ double level_db(int level) {
 std::string csv_text(const Measurement& m, const MicCal* cal, int smoothing) {
   const SweepDb db = sweep_db(m, cal, smoothing);
   const int columns = columns_in_use(m);
-  std::string out = "frequency_hz";
+  std::string out = "frequency_hz,graph_hz";
   for (int c = 1; c <= columns; ++c) {
     const std::string name = "sweep" + std::to_string(c);
     out += "," + name + "," + name + "_db";
   }
   out += '\n';
   for (int i = 0; i < m.points; ++i) {
+    put_fixed(out, db.hz[i]);
+    out += ',';
     put_fixed(out, point_hertz(m, i));
     for (int c = 0; c < columns; ++c) {
       const int level = m.levels[i][c];
@@ -78,7 +87,7 @@ std::string frd_text(const Measurement& m, int column, const MicCal* cal, int sm
   for (int i = 0; i < m.points; ++i) {
     const int level = m.levels[i][column];
     if (level <= kZero) continue;
-    put_fixed(out, point_hertz(m, i));
+    put_fixed(out, db.hz[i]);
     out += ' ';
     put_fixed(out, db.db[column][i]);
     out += " 0\n";

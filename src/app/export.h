@@ -17,20 +17,24 @@ int columns_in_use(const Measurement& m);
 // The frequency of point `point`, as the graph's axis gives it: F-number
 // swstart + point (swstart - point for a downward sweep) at the multiplier.
 float point_hertz(const Measurement& m, int point);
+// The frequency that sounded at point `point`: the chip's for the same
+// F-number, 0.52 % below the graph's.
+double point_sounding_hertz(const Measurement& m, int point);
 
 // A level of the digitizer in dB relative to its full-scale positive peak;
 // only for levels above 128, the zero.
 double level_db(int level);
 
-// A header row "frequency_hz,sweep1,sweep1_db,...", then one row a point: the
-// frequency, and for each sweep its level and dB (empty where the level is
-// 128 or below), less the microphone's response when `cal` is given, and
-// smoothed over 1/`smoothing` octave unless that is 0.
+// A header row "frequency_hz,graph_hz,sweep1,sweep1_db,...", then one row a
+// point: the frequency that sounded, the graph's for it, and for each sweep
+// its level and dB (empty where the level is 128 or below), less the
+// microphone's response when `cal` is given, and smoothed over 1/`smoothing`
+// octave unless that is 0.
 std::string csv_text(const Measurement& m, const MicCal* cal, int smoothing = 0);
 
-// One line a point of column `column` with a signal: frequency, dB (less the
-// microphone's response when `cal` is given, smoothed as in csv_text) and
-// phase 0.
+// One line a point of column `column` with a signal: the frequency that
+// sounded, dB (less the microphone's response when `cal` is given, smoothed
+// as in csv_text) and phase 0.
 std::string frd_text(const Measurement& m, int column, const MicCal* cal, int smoothing = 0);
 
 struct ExportRequest {

@@ -6,6 +6,7 @@
 #include "app/correct.h"
 #include "app/keys.h"
 #include "app/layout.h"
+#include "app/tone.h"
 
 #include "fm/fmdrv.h"
 #include "input/tick.h"
@@ -89,7 +90,7 @@ void init_sound() {
   fm::SetFeedBk(1, 0);
   fm::SetConn(1, 1);
   fm::CopyDefInst(test);
-  test.modParams = test.carParams = 0x24;
+  test.modParams = test.carParams = 0x20 | kToneMultiple;  // sustained
   test.modScalOut = test.carScalOut = 0x00;
   test.modAttkDec = test.carAttkDec = 0xF0;
   test.modSustRel = test.carSustRel = 0x0F;

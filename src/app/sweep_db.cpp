@@ -15,7 +15,7 @@ constexpr int kZero = 128;
 }  // namespace
 
 double sweep_point_hz(const Measurement& m, int point) {
-  return static_cast<double>(point_hertz(m, point));
+  return point_sounding_hertz(m, point);
 }
 
 SweepDb sweep_db(const Measurement& m, const MicCal* cal, int smoothing) {

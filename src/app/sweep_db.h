@@ -16,7 +16,8 @@ struct SweepDb {
 
 // The frequency of a point: where the plots and the mask check put it, the
 // smoothing's bands and the calibration's lookup take it, in every export.
-// The graph's frequency of its F-number, as the CSV and FRD give it.
+// The frequency that sounded, as the CSV and FRD give it; the CSV has the
+// graph's beside it.
 double sweep_point_hz(const Measurement& m, int point);
 
 // Each stored sweep's dB re the digitizer's full scale (NaN where the level

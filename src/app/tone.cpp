@@ -19,6 +19,8 @@ namespace {
 constexpr unsigned long kLowHeap = 30000;
 constexpr float kTop = 765.0f;
 constexpr int kTopFNumber = 1000;
+// The OPL2's sample rate: its 14.318 MHz clock over 288.
+constexpr double kChipRate = 49716.0;
 
 constexpr float kSteps[] = {1.0f, 2.0f, 5.0f, 10.0f, 20.0f, 100.0f};
 constexpr float kFactors[] = {0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f};
@@ -41,6 +43,11 @@ float hertz(float n, float factor) {
 
 float hertz(float n) {
   return hertz(n, oc);
+}
+
+double sounding_hertz(float n, float factor) {
+  return static_cast<double>(n) * kChipRate * kToneMultiple * static_cast<double>(factor) /
+         (1 << 18);
 }
 
 void Sizer(Xv_opaque obj) {

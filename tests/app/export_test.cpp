@@ -113,28 +113,31 @@ TEST_F(MeasurementText, SmallFileAsCsvAndFrd) {
   const Out csv = run(kSmall, Format::Csv);
   ASSERT_EQ(csv.status, 0) << csv.error;
   EXPECT_EQ(csv.text,
-            "frequency_hz,sweep1,sweep1_db,sweep2,sweep2_db\n"
-            "76.26,255,0.00,129,-42.08\n"
-            "77.02,128,,0,\n"
-            "77.78,191,-6.09,255,0.00\n");
+            "frequency_hz,graph_hz,sweep1,sweep1_db,sweep2,sweep2_db\n"
+            "75.86,76.26,255,0.00,129,-42.08\n"
+            "76.62,77.02,128,,0,\n"
+            "77.38,77.78,191,-6.09,255,0.00\n");
 
   const Out first = run(kSmall, Format::Frd);
   ASSERT_EQ(first.status, 0) << first.error;
-  EXPECT_EQ(first.text, "76.26 0.00 0\n77.78 -6.09 0\n");
+  EXPECT_EQ(first.text, "75.86 0.00 0\n77.38 -6.09 0\n");
   const Out second = run(kSmall, Format::Frd, 2);
   ASSERT_EQ(second.status, 0) << second.error;
-  EXPECT_EQ(second.text, "76.26 -42.08 0\n77.78 0.00 0\n");
+  EXPECT_EQ(second.text, "75.86 -42.08 0\n77.38 0.00 0\n");
 }
 
-// The graph puts point i at F-number swstart + i, or swstart - i going
-// down, and labels it with hertz() at the file's multiplier.
-TEST_F(MeasurementText, FrequenciesAreTheGraphs) {
+// Point i is F-number swstart + i, or swstart - i going down. The CSV gives
+// the frequency the chip sounded for it (its operators at four times the
+// F-number's frequency at the chip's 49716 Hz, in the block of the file's
+// multiplier), then the graph's label for it, hertz() at that multiplier.
+TEST_F(MeasurementText, FrequenciesAreTheSoundingAndTheGraphs) {
   struct Case {
     int swstart, swstop, multiplier;
     float oc;
+    int block;
   } cases[] = {
-      {300, 700, 1, 1.0f}, {700, 300, 1, 1.0f},   {120, 980, 0, 0.5f},
-      {980, 120, 0, 0.5f}, {24, 1023, 32, 32.0f}, {1023, 24, 32, 32.0f},
+      {300, 700, 1, 1.0f, 2}, {700, 300, 1, 1.0f, 2},   {120, 980, 0, 0.5f, 1},
+      {980, 120, 0, 0.5f, 1}, {24, 1023, 32, 32.0f, 7}, {1023, 24, 32, 32.0f, 7},
   };
   const float saved = app::oc;
   for (const auto& c : cases) {
@@ -146,9 +149,11 @@ TEST_F(MeasurementText, FrequenciesAreTheGraphs) {
     app::oc = c.oc;
     const int step = c.swstart < c.swstop ? 1 : -1;
     for (int i : {0, 1, 499, 999}) {
-      const float hz = app::hertz(static_cast<float>(c.swstart + step * i));
-      EXPECT_EQ(r[i + 1][0], fixed2(hz))
-          << c.swstart << " to " << c.swstop << " x" << c.oc << ", point " << i;
+      SCOPED_TRACE(std::to_string(c.swstart) + " to " + std::to_string(c.swstop) + " x" +
+                   std::to_string(c.oc) + ", point " + std::to_string(i));
+      const int n = c.swstart + step * i;
+      EXPECT_EQ(r[i + 1][0], fixed2(n * 49716.0 / (1 << (20 - c.block)) * 4));
+      EXPECT_EQ(r[i + 1][1], fixed2(app::hertz(static_cast<float>(n))));
     }
   }
   app::oc = saved;
@@ -160,13 +165,13 @@ TEST_F(MeasurementText, TheColumnsAndPointsInUse) {
     const char* header;
     std::size_t lines;
   } cases[] = {
-      {0, 2, "frequency_hz,sweep1,sweep1_db", 3},
-      {1, 1, "frequency_hz,sweep1,sweep1_db", 2},
+      {0, 2, "frequency_hz,graph_hz,sweep1,sweep1_db", 3},
+      {1, 1, "frequency_hz,graph_hz,sweep1,sweep1_db", 2},
       {7, 1000,
-       "frequency_hz,sweep1,sweep1_db,sweep2,sweep2_db,sweep3,sweep3_db,sweep4,sweep4_db,"
-       "sweep5,sweep5_db,sweep6,sweep6_db,sweep7,sweep7_db",
+       "frequency_hz,graph_hz,sweep1,sweep1_db,sweep2,sweep2_db,sweep3,sweep3_db,sweep4,"
+       "sweep4_db,sweep5,sweep5_db,sweep6,sweep6_db,sweep7,sweep7_db",
        1001},
-      {3, 0, "frequency_hz,sweep1,sweep1_db,sweep2,sweep2_db,sweep3,sweep3_db", 1},
+      {3, 0, "frequency_hz,graph_hz,sweep1,sweep1_db,sweep2,sweep2_db,sweep3,sweep3_db", 1},
   };
   for (const auto& c : cases) {
     Snv snv{c.grt, c.tel, 1, 900, 100, {}};
@@ -182,8 +187,8 @@ TEST_F(MeasurementText, TheColumnsAndPointsInUse) {
     if (c.tel > 0) {
       const auto& last = r.back();
       ASSERT_EQ(last.size(), r[0].size());
-      for (std::size_t s = 1; s < last.size(); s += 2)
-        EXPECT_EQ(last[s], std::to_string(130 + (s - 1) / 2));
+      for (std::size_t s = 2; s < last.size(); s += 2)
+        EXPECT_EQ(last[s], std::to_string(130 + (s - 2) / 2));
     }
     const Out frd = run(snv, Format::Frd, c.grt == 0 ? 1 : c.grt);
     ASSERT_EQ(frd.status, 0) << frd.error;
@@ -260,8 +265,8 @@ TEST_F(MeasurementText, TheMicrophonesResponseIsSubtracted) {
   ASSERT_EQ(lines.size(), 1000u);
   int below = 0, between = 0, above = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const double hz =
-        app::point_hertz(app::Measurement{2, 1000, 4.0f, 1000, 1, {}}, static_cast<int>(i));
+    const double hz = app::point_sounding_hertz(app::Measurement{2, 1000, 4.0f, 1000, 1, {}},
+                                                static_cast<int>(i));
     ASSERT_EQ(lines[i][0], fixed2(hz));
     EXPECT_NEAR(std::stod(lines[i][1]), -cal_expected(hz), 0.0051) << hz << " Hz";
     EXPECT_EQ(lines[i][2], "0");
@@ -271,14 +276,15 @@ TEST_F(MeasurementText, TheMicrophonesResponseIsSubtracted) {
   EXPECT_GT(between, 100);
   EXPECT_GT(above, 10);
 
-  // The CSV's dB too; its levels stay as measured. Point 0 is 3.05 Hz.
+  // The CSV's dB too; its levels stay as measured. Point 0 sounds 3.03 Hz,
+  // which the graph gives as 3.05.
   const Out csv = run(snv, Format::Csv, 1, kCal);
   ASSERT_EQ(csv.status, 0) << csv.error;
   const auto r = rows(csv.text, ',');
   ASSERT_EQ(r.size(), 1001u);
-  EXPECT_EQ(r[1], (std::vector<std::string>{"3.05", "255", "-1.00", "191", "-7.09"}));
-  EXPECT_EQ(r[1000][2], "2.00");
-  EXPECT_EQ(r[1000][4], fixed2(app::level_db(191) + 2.0));
+  EXPECT_EQ(r[1], (std::vector<std::string>{"3.03", "3.05", "255", "-1.00", "191", "-7.09"}));
+  EXPECT_EQ(r[1000][3], "2.00");
+  EXPECT_EQ(r[1000][5], fixed2(app::level_db(191) + 2.0));
 }
 
 TEST(MicCal, Interpolation) {

@@ -173,7 +173,8 @@ TEST_F(SmoothedExports, CsvAndFrdGiveTheSmoothedDb) {
     ASSERT_TRUE(std::getline(csv_lines, line));
     const std::string dbs = fixed2(db.db[0][i]);
     // The levels stay as measured; the dB are smoothed.
-    EXPECT_EQ(line, fixed2(db.hz[i]) + "," + std::to_string(m->levels[i][0]) + "," + dbs + "," +
+    EXPECT_EQ(line, fixed2(db.hz[i]) + "," + fixed2(app::point_hertz(*m, i)) + "," +
+                        std::to_string(m->levels[i][0]) + "," + dbs + "," +
                         std::to_string(m->levels[i][1]) + "," + dbs)
         << i;
     ASSERT_TRUE(std::getline(frd_lines, line));

@@ -49,14 +49,15 @@ TEST(MeasurementText, AGoodFileGoesToStandardOutput) {
     const char* out;
   } cases[] = {
       {{"--export-csv", "m.snv"},
-       "frequency_hz,sweep1,sweep1_db,sweep2,sweep2_db\n"
-       "76.26,255,0.00,129,-42.08\n"
-       "77.02,128,,0,\n"
-       "77.78,191,-6.09,255,0.00\n"},
-      {{"--export-frd", "m.snv"}, "76.26 0.00 0\n77.78 -6.09 0\n"},
-      // 76.26 Hz is 0.587 of the way from 40 Hz to 120 Hz on a log axis.
+       "frequency_hz,graph_hz,sweep1,sweep1_db,sweep2,sweep2_db\n"
+       "75.86,76.26,255,0.00,129,-42.08\n"
+       "76.62,77.02,128,,0,\n"
+       "77.38,77.78,191,-6.09,255,0.00\n"},
+      {{"--export-frd", "m.snv"}, "75.86 0.00 0\n77.38 -6.09 0\n"},
+      // 75.86 Hz, what F-number 100 sounds, is 0.583 of the way from 40 Hz
+      // to 120 Hz on a log axis.
       {{"--export-frd", "m.snv", "--sweep", "2", "--mic-cal", "cal.txt"},
-       "76.26 -41.31 0\n77.78 0.82 0\n"},
+       "75.86 -41.33 0\n77.38 0.80 0\n"},
   };
   for (const auto& c : cases) {
     const auto r = e2e::run(c.args, no_display(dir));

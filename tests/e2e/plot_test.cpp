@@ -27,7 +27,7 @@
 
 namespace {
 
-// Three sweeps of 1000 F-numbers from 24 at x4 (73 Hz to 3120 Hz): the
+// Three sweeps of 1000 F-numbers from 24 at x4 (72.8 Hz to 3104 Hz): the
 // first at level 191 (-6.09 dB) but full scale at F-number 600, the second
 // at 160, the third at 140 with no signal at points 400 to 409.
 std::string file_bytes() {
@@ -91,11 +91,12 @@ Csv csv_of(const std::string& text) {
     std::stringstream fields(line);
     for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
     if (line.back() == ',') cells.emplace_back();
+    // The frequency that sounded, the graph's, then a level and dB a sweep.
     out.hz.push_back(std::stod(cells[0]));
-    const std::size_t sweeps = (cells.size() - 1) / 2;
+    const std::size_t sweeps = (cells.size() - 2) / 2;
     out.db.resize(sweeps);
     for (std::size_t s = 0; s < sweeps; ++s)
-      out.db[s].push_back(cells[2 + 2 * s].empty() ? NAN : std::stod(cells[2 + 2 * s]));
+      out.db[s].push_back(cells[3 + 2 * s].empty() ? NAN : std::stod(cells[3 + 2 * s]));
   }
   return out;
 }
@@ -234,7 +235,7 @@ TEST(Check, VerdictsAndStatus) {
   dir.write("tight.txt", "upper 50 -3 # one point of sweep 1 above\nupper 4000 -3\n");
   dir.write("sweep3.txt", "lower 50 -21\nlower 4000 -21\n");
   const std::string first =
-      "sweep 1: fail at 1830.16 Hz: 0.00 dB, 3.00 dB above the upper limit; "
+      "sweep 1: fail at 1820.65 Hz: 0.00 dB, 3.00 dB above the upper limit; "
       "1 point outside\n";
   struct Case {
     std::vector<std::string> args;
@@ -244,11 +245,11 @@ TEST(Check, VerdictsAndStatus) {
       {{"--check", "m.snv", "--limits", "wide.txt"}, 1, "sweep 1: pass, closest at ..."},
       {{"--check", "m.snv", "--limits", "wide.txt", "--sweep", "2"},
        0,
-       "sweep 2: pass, closest at 73.21 Hz: -11.97 dB, 8.03 dB over the lower limit\n"},
+       "sweep 2: pass, closest at 72.83 Hz: -11.97 dB, 8.03 dB over the lower limit\n"},
       {{"--check", "m.snv", "--limits", "tight.txt", "--sweep", "1"}, 1, first},
       {{"--check", "m.snv", "--limits", "sweep3.txt", "--sweep", "3"},
        1,
-       "sweep 3: fail at 1293.31 Hz: no signal, below the lower limit; 10 points outside\n"},
+       "sweep 3: fail at 1286.60 Hz: no signal, below the lower limit; 10 points outside\n"},
       {{"--check", "m.snv", "--limits", "sweep3.txt", "--sweep", "2"}, 0, "sweep 2: pass, ..."},
   };
   for (const auto& c : cases) {
