@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clock_trim.h"
 #include "host/resampler.h"
 #include "host/sample_ring.h"
 
@@ -24,12 +25,11 @@ namespace {
 constexpr std::size_t kStartLevel = 640;
 // A source rendered in the callback itself fills the ring just before the
 // device takes from it: the ring need hold little more than one callback's
-// worth, whenever the callback comes.
+// worth, whenever the callback comes. Such a ring starts playing once it
+// holds the margin, behind as much silence as makes up the rest of the
+// level: every sound then starts with the same latency, wherever it fell
+// between two callbacks (which a measurement through a real loop counts on).
 constexpr std::size_t kPulledMargin = 128;
-// The trim follows a device clock a little off the host's: 0.1 % per 64
-// samples off the level, at most 0.5 %, a drift no ear hears.
-constexpr double kTrimPerSample = 0.001 / 64;
-constexpr double kMaxTrim = 0.005;
 // A device further off than the trim can follow lets the ring fill up.
 // Above the level by this much each callback skips a few samples, so the
 // latency stays put and each skip is a step of a few samples, not a full
@@ -102,6 +102,7 @@ class SdlAudio final : public SoundOutput {
   // The callback thread's own state: the resampler, and the input taken
   // from the ring that it has not used yet.
   std::unique_ptr<Resampler> resampler_;
+  std::unique_ptr<ClockTrim> trim_;
   bool playing_ = false;
   std::atomic<bool> draining_{false};
   // The line out fell silent: a dry ring is no underrun then.
@@ -129,6 +130,7 @@ std::string SdlAudio::open(const std::string& device) {
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) return sdl_error();
   resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
+  trim_ = std::make_unique<ClockTrim>(kSampleRate);
   mono_.resize(obtained_.samples);
   SDL_PauseAudioDevice(device_, 0);
   return {};
@@ -194,15 +196,25 @@ void SdlAudio::fill(Uint8* out, int bytes) {
   const std::size_t level = ring_.size() + (chunk_end_ - chunk_at_);
   const bool draining = draining_.load();
   const std::size_t start = start_level_, high = start_level_ + kHighMargin;
-  if (!playing_ && (level >= start || (draining && level > 0))) playing_ = true;
+  std::size_t made = 0;
+  if (!playing_ && (level >= (source_ ? kPulledMargin : start) || (draining && level > 0))) {
+    playing_ = true;
+    if (source_ && !draining && level < start) {
+      // The silence in front that brings the level to `start`.
+      made = std::min(frames, (start - level) * static_cast<std::size_t>(obtained_.freq) /
+                                  static_cast<std::size_t>(kSampleRate));
+      std::fill_n(mono_.begin(), made, std::int16_t{0});
+    }
+    trim_->restart();
+  } else if (playing_) {
+    resampler_->set_trim(trim_->update(static_cast<double>(level) - static_cast<double>(start),
+                                       static_cast<double>(frames) / obtained_.freq));
+  }
   if (playing_ && level > high) {
     // Left out of the ring, after what the chunk still holds to play.
     const std::size_t n = ring_.discard(std::min(level - high, kMaxSkip));
     skipped_.fetch_add(n, std::memory_order_relaxed);
   }
-  const double off = static_cast<double>(level) - static_cast<double>(start);
-  resampler_->set_trim(std::clamp(off * kTrimPerSample, -kMaxTrim, kMaxTrim));
-  std::size_t made = 0;
   while (playing_ && made < frames) {
     if (chunk_at_ == chunk_end_) {
       chunk_at_ = 0;
