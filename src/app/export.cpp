@@ -7,8 +7,8 @@
 
 #include "app/sonovia.h"
 #include "app/sweep_db.h"
+#include "app/text_lines.h"
 #include "app/tone.h"
-#include "host/readable_file.h"
 
 namespace app {
 
@@ -30,16 +30,7 @@ int point_fnumber(const Measurement& m, int point) {
 }  // namespace
 
 bool read_mic_cal(const std::string& path, MicCal* cal, std::string* error) {
-  std::string text;
-  if (const std::string why = host::read_file(path, kMaxMicCalBytes, &text); !why.empty()) {
-    *error = path + ": " + why;
-    return false;
-  }
-  if (!parse_mic_cal(text, cal, error)) {
-    *error = path + ": " + *error;
-    return false;
-  }
-  return true;
+  return read_text_file(path, kMaxMicCalBytes, parse_mic_cal, cal, error);
 }
 
 int columns_in_use(const Measurement& m) {

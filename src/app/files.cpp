@@ -12,9 +12,9 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
-#include "host/readable_file.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/dir.h"
+#include "pc/dos/readable_file.h"
 #include "pc/dos/replacing_file.h"
 
 namespace app {
@@ -128,7 +128,7 @@ int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement
 bool read_measurement(const std::string& path, Measurement* m, std::string* error) {
   // Any size is told from the right one by the first bytes: a larger file
   // is read no further than one byte past a measurement's.
-  host::ReadableFile file(path, std::numeric_limits<std::uint64_t>::max());
+  pc::ReadableFile file(path, std::numeric_limits<std::uint64_t>::max());
   auto image = std::make_unique<unsigned char[]>(kFileBytes + 1);
   const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kFileBytes + 1));
   if (!file.read_at(0, {image.get(), got})) {

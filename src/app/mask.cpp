@@ -8,8 +8,6 @@
 
 #include "app/text_lines.h"
 
-#include "pc/dos/readable_file.h"
-
 namespace app {
 
 namespace {
@@ -106,16 +104,7 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
 }
 
 bool read_mask(const std::string& path, Mask* mask, std::string* error) {
-  std::string text;
-  if (const std::string why = pc::read_file(path, kMaxMaskBytes, &text); !why.empty()) {
-    *error = path + ": " + why;
-    return false;
-  }
-  if (!parse_mask(text, mask, error)) {
-    *error = path + ": " + *error;
-    return false;
-  }
-  return true;
+  return read_text_file(path, kMaxMaskBytes, parse_mask, mask, error);
 }
 
 std::optional<double> limit_db(const Limit& limit, double hz) {

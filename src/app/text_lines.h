@@ -2,8 +2,12 @@
 // masks), read line by line as measurement tools write them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "pc/dos/readable_file.h"
 
 namespace app {
 
@@ -24,5 +28,22 @@ class TextLines {
 // A finite decimal number, a leading '+' allowed as calibration tools write
 // it; none for "inf", "nan" or trailing characters.
 std::optional<double> decimal(std::string_view s);
+
+// Reads the file at `path`, of at most `limit` bytes, and parses its text
+// into `*out`; false with `*error` "PATH: why" when either fails.
+template <class T>
+bool read_text_file(const std::string& path, std::uint64_t limit,
+                    bool (*parse)(std::string_view, T*, std::string*), T* out, std::string* error) {
+  std::string text;
+  if (const std::string why = pc::read_file(path, limit, &text); !why.empty()) {
+    *error = path + ": " + why;
+    return false;
+  }
+  if (!parse(text, out, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace app
