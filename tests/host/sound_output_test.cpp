@@ -149,6 +149,10 @@ struct DiskCase {
   bool pulled;
 };
 
+void PrintTo(const DiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // The ramp as a source the device pulls: what is due by the wall clock, less
 // a lag, as the line out renders it.
 class RampSource final : public host::SoundSource {
