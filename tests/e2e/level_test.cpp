@@ -177,22 +177,8 @@ TEST(TextPane, FirstLineStandsClearOfTheOutline) {
         ASSERT_EQ(e2e::pixel(f, x, c.y + 1), e2e::kWhite) << "clear row at " << x;
       }
     }
-    pc::Machine machine;
-    pc::CurrentMachine current(machine);
-    int driver = pc::DETECT, mode = 0;
-    pc::initgraph(&driver, &mode, nullptr);
-    pc::setfillstyle(pc::SOLID_FILL, e2e::kWhite);
-    pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
-    pc::setcolor(e2e::kBlack);
-    pc::settextstyle(pc::SMALL_FONT, pc::HORIZ_DIR, 4);
-    pc::outtextxy(c.x + 3, c.y + 2, c.text);
     // Down to the row above the second line's capitals.
-    const e2e::Rect line{c.x + 1, c.y + 1, 150, 8};
-    EXPECT_EQ(e2e::differences(f,
-                               [&](int x, int y) {
-                                 return line.contains(x, y) ? machine.screen().pixel(x, y)
-                                                            : e2e::pixel(f, x, y);
-                               }),
+    EXPECT_EQ(e2e::pane_text_differences(f, {c.x + 1, c.y + 1, 150, 8}, c.x + 3, c.y + 2, c.text),
               "");
   }
 }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "pc/display/graphics.h"
+#include "pc/machine/machine.h"
+
 namespace e2e {
 
 int pixel(const pc::ComposedFrame& f, int x, int y) {
@@ -119,6 +122,22 @@ const pc::ComposedFrame& ScriptRun::shot(const std::string& name) {
     f.indices.assign(static_cast<std::size_t>(f.width) * f.height, 255);
   }
   return shots_.emplace(name, std::move(f)).first->second;
+}
+
+std::string pane_text_differences(const pc::ComposedFrame& f, Rect area, int x, int y,
+                                  const std::string& text) {
+  pc::Machine machine;
+  pc::CurrentMachine current(machine);
+  int driver = pc::DETECT, mode = 0;
+  pc::initgraph(&driver, &mode, nullptr);
+  pc::setfillstyle(pc::SOLID_FILL, kWhite);
+  pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
+  pc::setcolor(kBlack);
+  pc::settextstyle(pc::SMALL_FONT, pc::HORIZ_DIR, 4);
+  pc::outtextxy(x, y, text.c_str());
+  return differences(f, [&](int px, int py) {
+    return area.contains(px, py) ? machine.screen().pixel(px, py) : pixel(f, px, py);
+  });
 }
 
 }  // namespace e2e

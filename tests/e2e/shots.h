@@ -44,6 +44,12 @@ std::function<int(int, int)> moved(const pc::ComposedFrame& before, Rect from, R
 // no printable character matches.
 std::string graphics_text(const pc::ComposedFrame& f, int x, int y, int count, int fg);
 
+// Empty when, within `area`, the shot shows `text` as a text pane writes it:
+// black in the small stroked font from (x, y) on a white ground, drawn here
+// by the graphics library for the comparison.
+std::string pane_text_differences(const pc::ComposedFrame& f, Rect area, int x, int y,
+                                  const std::string& text);
+
 // Empty when `r` shows as a frame with this title: the raised border (white
 // at the top and left, black at the right and bottom), the green title bar
 // inside it, and the title centred on that bar in white.

@@ -525,20 +525,9 @@ constexpr int kNoticeTextX = 300 + 5 + 3, kNoticeTextY = 300 + 22 + 2;
 // Empty when the notice's first line shows `text`: its pixels against the
 // same text written by the graphics library on a white ground.
 std::string notice_line(const pc::ComposedFrame& f, const std::string& text) {
-  pc::Machine machine;
-  pc::CurrentMachine current(machine);
-  int driver = pc::DETECT, mode = 0;
-  pc::initgraph(&driver, &mode, nullptr);
-  pc::setfillstyle(pc::SOLID_FILL, e2e::kWhite);
-  pc::bar(0, 0, pc::getmaxx(), pc::getmaxy());
-  pc::setcolor(e2e::kBlack);
-  pc::settextstyle(pc::SMALL_FONT, pc::HORIZ_DIR, 4);
-  pc::outtextxy(kNoticeTextX, kNoticeTextY, text.c_str());
   // Inside the pane's outline, down to where a second line would start.
-  const e2e::Rect line{kNotice.x + 6, kNotice.y + 23, 175, 8};
-  return e2e::differences(f, [&](int x, int y) {
-    return line.contains(x, y) ? machine.screen().pixel(x, y) : e2e::pixel(f, x, y);
-  });
+  return e2e::pane_text_differences(f, {kNotice.x + 6, kNotice.y + 23, 175, 8}, kNoticeTextX,
+                                    kNoticeTextY, text);
 }
 
 int multiplier_item_x(int item) {
