@@ -184,17 +184,22 @@ await "the sweep in the graph window" trace_in 300 23 330 "$light_blue"
 trace_y=$(find_in_column 300 23 330 "$light_blue")
 # The cursor readout: the pointer on the trace sets the frequency, shown in
 # light magenta. On a loaded machine the first move, right after the graph
-# was drawn, has once gone unanswered: then the pointer goes off the trace
-# and back, as a user would move it again.
+# was drawn, has gone unanswered: then, now and again, the pointer goes off
+# the trace and back, as a user would move it again, and stays there long
+# enough for a slow program to draw the readout.
 beside_y=$((trace_y >= 63 ? trace_y - 40 : trace_y + 40))
+readout_looks=0
 readout_shown() {
   is 57 406 "$magenta" && return 0
-  timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$beside_y")"
-  timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
+  readout_looks=$((readout_looks + 1))
+  if [ $((readout_looks % 10)) -eq 0 ]; then
+    timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$beside_y")"
+    timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
+  fi
   return 1
 }
 timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
-await "the cursor readout's light magenta frequency" readout_shown
+AWAIT_MS=20000 await "the cursor readout's light magenta frequency" readout_shown
 # F7's reference sweep runs through 998 points in real time, then F8
 # switches the correction on: "Cor" of GraCor chosen.
 key F7
