@@ -31,11 +31,19 @@ class ClockTrim {
   // The level was set to the one to hold (playing starts again): what the
   // filter held is gone; what the integral learnt of the device stays.
   void restart() { filtered_ = 0; }
+  // A device found to run `ratio` times as fast as it should, over seconds
+  // of callbacks: one much further off than the control follows (SDL's
+  // dummy and disk drivers, a few per cent slow) is taken as it is, at once,
+  // up to kMaxGross; the control follows from there.
+  void take_gross_offset(double ratio);
+  static constexpr double kGrossOffset = 0.01;
+  static constexpr double kMaxGross = 0.2;
   double trim() const { return trim_; }
 
  private:
   double gain_;
   double filtered_ = 0, integral_ = 0, trim_ = 0;
+  double gross_ = 0;  // the offset taken as a whole
 };
 
 }  // namespace host

@@ -18,11 +18,13 @@ namespace host {
 
 namespace {
 
-// Playing starts (and, after running dry, starts again) once 640 samples
-// (13 ms) are in the ring; from then on the step's trim holds the ring there,
-// which is most of the latency from a key to the sound: the main thread feeds
-// the ring every 2 ms and the device takes 5 ms a callback.
+// Fed by the main thread, playing starts (and, after running dry, starts
+// again) once 640 samples (13 ms) are in the ring, or a callback's worth and
+// the margins of the feeding (every 2 ms) and of the callbacks' jitter when
+// that is more; from then on the step's trim holds the ring there, which is
+// most of the latency from a key to the sound.
 constexpr std::size_t kStartLevel = 640;
+constexpr std::size_t kFedMargin = 100;
 // A source rendered in the callback itself fills the ring just before the
 // device takes from it: the ring need hold little more than one callback's
 // worth, whenever the callback comes. Such a ring starts playing once it
@@ -31,9 +33,10 @@ constexpr std::size_t kStartLevel = 640;
 // between two callbacks (which a measurement through a real loop counts on).
 constexpr std::size_t kPulledMargin = 128;
 // A device further off than the trim can follow lets the ring fill up.
-// Above the level by this much each callback skips a few samples, so the
-// latency stays put and each skip is a step of a few samples, not a full
-// ring's drops.
+// Above the level by this much a few samples are skipped before each chunk
+// the callback takes (some 13 % at most, a device's per cent off and more),
+// so the latency stays put and each skip is a step of a few samples, not a
+// full ring's drops.
 constexpr std::size_t kHighMargin = 320;
 constexpr std::size_t kMaxSkip = 8;
 // Closing, the output plays what the ring holds (the last of it the tone's
@@ -44,11 +47,13 @@ constexpr int kSilentBuffersAtClose = 3;
 constexpr Uint32 kCloseBoundMs = 250;
 // Room for the callback's thread to be late by tens of milliseconds.
 constexpr std::size_t kRingSamples = 4096;
-// 240 frames at 48 kHz is 5 ms, a whole number of milliseconds, which keeps
-// drivers that pace themselves in milliseconds (SDL's dummy one) close to
-// real time.
+// 480 frames at 48 kHz is 10 ms: a sound server (PulseAudio takes one buffer
+// as its stream's target latency) then wakes half as often as for 5 ms
+// buffers and works some 40 % less for the tone, and a key still reaches the
+// ear within some 20 ms. A whole number of milliseconds keeps drivers that
+// pace themselves in milliseconds (SDL's dummy one) close to real time.
 constexpr int kDeviceRate = 48000;
-constexpr int kDeviceFrames = 240;
+constexpr int kDeviceFrames = 480;
 
 // SDL's reason for the last failure, never empty: an empty reason means
 // success to the callers.
@@ -79,8 +84,8 @@ class SdlAudio final : public SoundOutput {
   bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
   SoundOutputStats stats() const {
-    return {underruns_.load(), dropped_.load(), skipped_.load(),
-            played_.load(),    ring_.size(),    obtained_.freq};
+    return {underruns_.load(), dropped_.load(), skipped_.load(), played_.load(),
+            ring_.size(),      obtained_.freq,  start_level_};
   }
 
  private:
@@ -88,6 +93,12 @@ class SdlAudio final : public SoundOutput {
     static_cast<SdlAudio*>(self)->fill(out, bytes);
   }
   void fill(Uint8* out, int bytes);
+  void measure_pace(std::size_t frames);
+  // One callback's samples at the line out's rate.
+  std::size_t callback_samples() const {
+    return static_cast<std::size_t>(obtained_.samples) * kSampleRate /
+           static_cast<std::size_t>(obtained_.freq);
+  }
   // Moves what the source has due into the ring (the callback's thread, or
   // any thread with the device locked).
   void take_from_source();
@@ -96,6 +107,7 @@ class SdlAudio final : public SoundOutput {
   // Set and cleared with the device locked: the callback sees it steady.
   SoundSource* source_ = nullptr;
   std::size_t start_level_ = kStartLevel;
+  std::size_t fed_level_ = kStartLevel;  // start_level_ when fed by push()
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec obtained_{};
   bool subsystem_ = false;
@@ -103,6 +115,12 @@ class SdlAudio final : public SoundOutput {
   // from the ring that it has not used yet.
   std::unique_ptr<Resampler> resampler_;
   std::unique_ptr<ClockTrim> trim_;
+  // The device's pace over its callbacks: frames taken since the first
+  // counted one, at this tick (SDL's milliseconds).
+  std::uint64_t paced_frames_ = 0;
+  Uint64 paced_from_ = 0;
+  int callbacks_ = 0;
+  double last_pace_off_ = 0;  // the last window's offset beyond the trim
   bool playing_ = false;
   std::atomic<bool> draining_{false};
   // The line out fell silent: a dry ring is no underrun then.
@@ -129,6 +147,8 @@ std::string SdlAudio::open(const std::string& device) {
   device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &obtained_,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) return sdl_error();
+  fed_level_ = start_level_ =
+      std::max(kStartLevel, callback_samples() + kPulledMargin + kFedMargin);
   resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
   trim_ = std::make_unique<ClockTrim>(kSampleRate);
   mono_.resize(obtained_.samples);
@@ -152,11 +172,15 @@ void SdlAudio::push_silence(std::size_t count) {
   // timing (a burst's pieces); a ring that ran dry stays dry, and the device
   // rests, until the next sound. Silence past the level would only stand
   // between that sound and the ear.
-  static constexpr std::int16_t kZeros[kStartLevel] = {};
-  const std::size_t level = ring_.size();
-  if (level > 0 && level < kStartLevel) {
-    const std::size_t n = std::min(count, kStartLevel - level);
-    dropped_.fetch_add(n - ring_.push(kZeros, n), std::memory_order_relaxed);
+  static constexpr std::int16_t kZeros[256] = {};
+  std::size_t level = ring_.size();
+  while (level > 0 && level < start_level_ && count > 0) {
+    const std::size_t n = std::min({count, start_level_ - level, std::size(kZeros)});
+    const std::size_t pushed = ring_.push(kZeros, n);
+    dropped_.fetch_add(n - pushed, std::memory_order_relaxed);
+    if (pushed == 0) break;
+    level += pushed;
+    count -= n;
   }
   quiet_.store(true, std::memory_order_relaxed);
 }
@@ -165,13 +189,7 @@ bool SdlAudio::set_source(SoundSource* source) {
   SDL_LockAudioDevice(device_);
   if (!source && source_) take_from_source();
   source_ = source;
-  start_level_ = kStartLevel;
-  if (source) {
-    // One callback's samples at the line out's rate, and the margin.
-    const auto taken = static_cast<std::size_t>(obtained_.samples) * kSampleRate /
-                       static_cast<std::size_t>(obtained_.freq);
-    start_level_ = std::min(kStartLevel, taken + kPulledMargin);
-  }
+  start_level_ = source ? callback_samples() + kPulledMargin : fed_level_;
   SDL_UnlockAudioDevice(device_);
   return true;
 }
@@ -188,11 +206,40 @@ void SdlAudio::take_from_source() {
   quiet_.store(quiet, std::memory_order_relaxed);
 }
 
+void SdlAudio::measure_pace(std::size_t frames) {
+  // From the 20th callback on, past a sound server's start (which may hold
+  // the first ones back a second or more), over windows of two seconds; two
+  // in a row must find the device as far off, so that no burst of callbacks
+  // is taken for a device's pace.
+  constexpr int kFirstCounted = 20;
+  constexpr Uint64 kWindowMs = 2000;
+  if (++callbacks_ < kFirstCounted) return;
+  const Uint64 now = SDL_GetTicks64();
+  if (callbacks_ == kFirstCounted) {
+    paced_from_ = now;
+    return;
+  }
+  paced_frames_ += frames;
+  if (now - paced_from_ < kWindowMs) return;
+  const double expected = static_cast<double>(now - paced_from_) * obtained_.freq / 1000.0;
+  const double pace = static_cast<double>(paced_frames_) / expected;
+  const double off = 1 / pace - 1 - trim_->trim(), before = last_pace_off_;
+  last_pace_off_ = off;
+  if (std::abs(off) >= ClockTrim::kGrossOffset && std::abs(before) >= ClockTrim::kGrossOffset &&
+      (off > 0) == (before > 0)) {
+    trim_->take_gross_offset(pace);
+    last_pace_off_ = 0;
+  }
+  paced_frames_ = 0;
+  paced_from_ = now;
+}
+
 void SdlAudio::fill(Uint8* out, int bytes) {
   if (source_) take_from_source();
   const int channels = obtained_.channels;
   const std::size_t frames =
       std::min(static_cast<std::size_t>(bytes) / (sizeof(std::int16_t) * channels), mono_.size());
+  measure_pace(frames);
   const std::size_t level = ring_.size() + (chunk_end_ - chunk_at_);
   const bool draining = draining_.load();
   const std::size_t start = start_level_, high = start_level_ + kHighMargin;
@@ -210,13 +257,15 @@ void SdlAudio::fill(Uint8* out, int bytes) {
     resampler_->set_trim(trim_->update(static_cast<double>(level) - static_cast<double>(start),
                                        static_cast<double>(frames) / obtained_.freq));
   }
-  if (playing_ && level > high) {
-    // Left out of the ring, after what the chunk still holds to play.
-    const std::size_t n = ring_.discard(std::min(level - high, kMaxSkip));
-    skipped_.fetch_add(n, std::memory_order_relaxed);
-  }
+  // Left out of the ring, a few samples before each chunk taken.
+  std::size_t to_skip = playing_ && level > high ? level - high : 0;
   while (playing_ && made < frames) {
     if (chunk_at_ == chunk_end_) {
+      if (to_skip > 0) {
+        const std::size_t n = ring_.discard(std::min(to_skip, kMaxSkip));
+        skipped_.fetch_add(n, std::memory_order_relaxed);
+        to_skip -= std::min(to_skip, kMaxSkip);
+      }
       chunk_at_ = 0;
       chunk_end_ = ring_.pop(chunk_.data(), chunk_.size());
       if (chunk_end_ == 0) {

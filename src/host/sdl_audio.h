@@ -1,6 +1,6 @@
 // The host's sound output through SDL2: the line out at the chip's rate goes
-// through a single-producer single-consumer ring (about 13 ms) to SDL's audio
-// callback, which resamples it to the device's rate as it plays.
+// through a single-producer single-consumer ring (about one callback deep) to
+// SDL's audio callback, which resamples it to the device's rate as it plays.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ struct SoundOutputStats {
   std::uint64_t played = 0;     // line-out samples passed to the device
   std::uint64_t queued = 0;     // line-out samples in the ring now, not yet played
   int device_rate = 0;
+  std::size_t start_level = 0;  // the ring's level that playing starts at
 };
 // For an output made by open_sdl_audio; zeros for any other.
 SoundOutputStats sound_output_stats(const SoundOutput& out);

@@ -19,9 +19,13 @@ struct Outcome {
   double worst_level = 0;  // samples off the level to hold, throughout
 };
 
-Outcome simulate(double device_offset, double settled, double seconds) {
+// `paced_at`: when the device's pace is measured and handed on (never if
+// negative). A level over the margin is skipped down to it, and a ring run
+// dry starts again at the level, as the output does.
+Outcome simulate(double device_offset, double settled, double seconds, double paced_at = -1) {
   constexpr double kRate = host::kSampleRate, kPeriod = 240.0 / 48000.0;
   constexpr double kTaken = 240.0 * kRate / 48000.0;  // a callback's input at no trim
+  constexpr double kSkipMargin = 320;
   std::mt19937 random(20);
   std::uniform_real_distribution<double> jitter(-0.002, 0.002);
   host::ClockTrim trim(kRate);
@@ -31,7 +35,21 @@ Outcome simulate(double device_offset, double settled, double seconds) {
     // The device's k-th buffer, by its own clock; the level as the callback
     // finds it, whenever it runs.
     t = k * kPeriod / (1 + device_offset);
-    const double level = kRate * (t + jitter(random)) - consumed;
+    if (paced_at >= 0 && t >= paced_at) {
+      trim.take_gross_offset(1 + device_offset);
+      paced_at = -1;
+    }
+    double level = kRate * (t + jitter(random)) - consumed;
+    if (level > kSkipMargin) {
+      consumed += level - kSkipMargin;
+      level = kSkipMargin;
+    }
+    if (level < -kTaken) {
+      // Run dry: playing starts again at the level.
+      consumed += level;
+      level = 0;
+      trim.restart();
+    }
     const double tr = trim.update(level, kPeriod);
     consumed += kTaken * (1 + tr);
     o.worst_level = std::max(o.worst_level, std::abs(level));
@@ -53,6 +71,17 @@ TEST(ClockTrim, ADeviceOffOurClockIsFollowedToWithinTheSamePitch) {
     const Outcome o = simulate(offset, 20, 90);
     EXPECT_LT(o.worst_pitch, 1e-4);
     EXPECT_LT(o.worst_level, 250);
+  }
+}
+
+// SDL's dummy driver runs a few per cent slow: the control alone would
+// skip for minutes; the device's pace, taken as a whole once measured, puts
+// the pitch right.
+TEST(ClockTrim, ADeviceFarOffIsTakenAsItsPaceSays) {
+  for (const double offset : {-0.05, 0.03}) {
+    SCOPED_TRACE(offset);
+    EXPECT_GT(simulate(offset, 30, 60).worst_pitch, 1e-3) << "followed by the control alone";
+    EXPECT_LT(simulate(offset, 30, 60, 4).worst_pitch, 1e-4);
   }
 }
 

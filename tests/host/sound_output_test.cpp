@@ -112,7 +112,7 @@ TEST_F(DummyAudio, SilenceIsPlayedOnlyAfterASound) {
   EXPECT_EQ(host::sound_output_stats(*out).queued, 0u);
 
   // Over the level that starts the device, under the one that skips.
-  const std::vector<std::int16_t> tone(800, 1000);
+  const std::vector<std::int16_t> tone(host::sound_output_stats(*out).start_level + 100, 1000);
   out->push(tone.data(), tone.size());
   out->push_silence(0);
   ASSERT_TRUE(played(*out, tone.size()));
@@ -134,7 +134,8 @@ TEST_F(DummyAudio, QueuedIsTheRingsLevel) {
   EXPECT_EQ(host::sound_output_stats(*out).queued, blip.size()) << "too little to start";
   out->push_silence(20000);
   ASSERT_TRUE(played(*out, 1));
-  EXPECT_LE(host::sound_output_stats(*out).queued, 640u - 64u) << "one chunk taken at least";
+  EXPECT_LE(host::sound_output_stats(*out).queued, host::sound_output_stats(*out).start_level - 64)
+      << "one chunk taken at least";
 }
 
 // SDL's disk driver writes what the device takes to a file, and paces
