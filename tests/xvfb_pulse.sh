@@ -6,9 +6,9 @@
 # computed response (within 1.5 dB on average at 500 Hz to 1 kHz and at 1 to
 # 3 kHz) and reads the loopback's level in the pass band (within 2 dB), the
 # loop's delay said on standard error; the tone's pitch, from the sink's
-# monitor, holds within 0.02 % after its first second; a sink and a source
-# unloaded mid-run are told on standard error and in the window's title,
-# and the program still ends with Alt-X.
+# monitor, holds within 0.02 % after its first second; F12 measures the
+# delay again; a sink and a source unloaded mid-run are told on standard
+# error and in the window's title, and the program still ends with Alt-X.
 # Usage: xvfb_pulse.sh path/to/sonovia
 set -uo pipefail
 exe=$(realpath "$1")
@@ -131,6 +131,14 @@ prog_pid=$!
 wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
 [ -n "$wid" ] || fail "no window named Sonovia within 10 s"
 while [ "$(now_ms)" -lt 3500 ]; do sleep 0.1; done
+# F12 measures the loop again, as at the start.
+timeout 5 xdotool key --window "$wid" F12
+deadline=$(( $(now_ms) + 5000 ))
+until [ "$(grep -c '^sonovia: the sound loop answers after' stderr)" -ge 2 ]; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "F12 measured no second delay"
+  sleep 0.1
+done
+echo "F12 measured again: $(grep '^sonovia: the sound loop answers after' stderr | tr '\n' ' ')"
 timeout 5 xdotool key --window "$wid" Return
 sleep 0.5
 pactl unload-module module-ladspa-sink || fail "the filter sink could not be unloaded"
@@ -157,4 +165,4 @@ sleep 1
 timeout 5 xdotool key --window "$wid" x
 sleep 0.3
 quit_with_alt_x
-[ "$(grep -c '^sonovia: ' stderr)" -eq 3 ] || { cat stderr; fail "more lines than the delay and the two losses"; }
+[ "$(grep -c '^sonovia: ' stderr)" -eq 4 ] || { cat stderr; fail "more lines than the two delays and the two losses"; }
