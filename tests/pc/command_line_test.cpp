@@ -73,6 +73,17 @@ TEST(CommandLine, SoundDevicesByName) {
   }
 }
 
+// The gain on what the host input hears, in dB, either way.
+TEST(CommandLine, InputGainTakesDecibels) {
+  EXPECT_EQ(parse({"--input", "host"}).config.input_gain_db, 0.0);
+  for (const auto& [text, db] :
+       {std::pair{"6", 6.0}, {"-12.5", -12.5}, {"60", 60.0}, {"-60", -60.0}}) {
+    const auto cl = parse({"--input", "host", "--input-gain", text});
+    ASSERT_EQ(cl.action, pc::CommandLine::Action::Run) << text << ": " << cl.error;
+    EXPECT_EQ(cl.config.input_gain_db, db) << text;
+  }
+}
+
 TEST(CommandLine, ErrorsNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
@@ -103,6 +114,11 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {{"--input", "host", "--input-device"}, "--input-device needs a value"},
       {{"--input-device", "Line In"}, "--input-device goes with --input host"},
       {{"--input", "t.wav", "--input-device", "Line In"}, "--input-device goes with --input host"},
+      {{"--input-gain", "6"}, "--input-gain goes with --input host"},
+      {{"--input", "host", "--input-gain"}, "--input-gain needs a value"},
+      {{"--input", "host", "--input-gain", "6dB"}, "--input-gain takes a gain in dB"},
+      {{"--input", "host", "--input-gain", "60.5"}, "--input-gain takes a gain in dB"},
+      {{"--input", "host", "--input-gain", "nan"}, "--input-gain takes a gain in dB"},
       {{"--list-devices", "--export-csv", "m.snv"}, "--list-devices and an export"},
       {{"--list-devices", "--bogus"}, "unknown option --bogus"},
   };
@@ -217,8 +233,8 @@ TEST(CommandLine, HelpAndVersion) {
   for (const char* listed :
        {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N", "--mic-cal FILE",
         "status 1", "--list-devices", "--output-device NAME", "--input-device NAME",
-        "--export-png FILE", "--export-svg FILE", "-o FILE", "--smooth 1/N", "--label N=TEXT",
-        "--limits MASK", "--check FILE"})
+        "--input-gain DB", "--export-png FILE", "--export-svg FILE", "-o FILE", "--smooth 1/N",
+        "--label N=TEXT", "--limits MASK", "--check FILE"})
     EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
 }
 
