@@ -36,8 +36,10 @@ sweep_script() {  # name
       echo "key $k"; echo "wait 40"
     done
     echo "key F3"; echo "wait 600"
-    # x ends the sweep after its first pass, which the waits outlast.
-    echo "key Alt-M"; echo "wait 100"; echo "key x"; echo "wait 14000"
+    # x ends the sweep after its first pass, which the waits outlast: through
+    # the real loop each point waits for the capture's answer, which on a
+    # loaded machine has taken the pass past 14 s.
+    echo "key Alt-M"; echo "wait 100"; echo "key x"; echo "wait 30000"
     echo "key F9"; echo "wait 300"
     echo "mouse 11 168"; echo "wait 40"; echo "click left"; echo "wait 100"
     echo "mouse 25 165"; echo "wait 40"; echo "click left"; echo "wait 100"
