@@ -30,14 +30,7 @@ done
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=
-deadline=$(( $(now_ms) + 10000 ))
-while kill -0 "$prog_pid" 2>/dev/null; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of losing its display"
-  sleep 0.05
-done
-wait "$prog_pid"
-status=$?
-prog_pid=
+await_end "losing its display"
 [ "$status" -lt 128 ] || fail "the program was killed by signal $(( status - 128 ))"
 echo "the program ended with status $status when its display went away"
 

@@ -143,20 +143,25 @@ arrow_at() {  # x y
 # check this program's own memory.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# Alt-X, a real key event to window $wid, must end the program ($prog_pid)
-# within 10 s with status 0. xdotool may complain that the window is gone
-# before it sent the releases.
-quit_with_alt_x() {
-  local deadline status
-  timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
-  deadline=$(( $(now_ms) + 10000 ))
+# Waits up to 10 s for the program ($prog_pid) to end after `what`, and
+# leaves its exit status in $status.
+await_end() {  # what
+  local deadline=$(( $(now_ms) + 10000 ))
   while kill -0 "$prog_pid" 2>/dev/null; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of Alt-X"
+    [ "$(now_ms)" -lt "$deadline" ] || fail "the program did not end within 10 s of $1"
     sleep 0.05
   done
   wait "$prog_pid"
   status=$?
   prog_pid=
+}
+
+# Alt-X, a real key event to window $wid, must end the program ($prog_pid)
+# within 10 s with status 0. xdotool may complain that the window is gone
+# before it sent the releases.
+quit_with_alt_x() {
+  timeout 5 xdotool key --window "$wid" alt+x 2>/dev/null
+  await_end "Alt-X"
   [ "$status" -eq 0 ] || fail "exit status $status after Alt-X"
   echo "Alt-X ended the program with status 0"
 }
