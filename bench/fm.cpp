@@ -3,7 +3,10 @@
 // the overhead compares the same device time rendered both ways in one run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -99,8 +102,42 @@ void BM_RawNuked(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) cpu += raw_second(chip, state.range(0) != 0);
   state.counters["realtime_x"] = state.iterations() / cpu;
+  state.counters["cpu_percent"] = 100 * cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RawNuked)->Arg(0)->Arg(1)->ArgName("sweep")->Unit(benchmark::kMillisecond);
+
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The raw synthesis as a sound device's callback does it while a tone plays:
+// 10 ms of sound, then a rest until the next 10 ms. The share of one core it
+// takes is the floor under a sounding program's cost, before any of its own.
+void BM_RawNukedInCallbacks(benchmark::State& state) {
+  opl3_chip chip;
+  raw_start_tone(chip);
+  constexpr int kCallbacks = 100;
+  constexpr auto kPeriod = std::chrono::milliseconds(10);
+  double cpu = 0, wall = 0;
+  Bit16s frame[2];
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_seconds();
+    for (int k = 0; k < kCallbacks; ++k) {
+      for (int i = 0; i < kRate / kCallbacks; ++i) {
+        OPL3_Generate(&chip, frame);
+        benchmark::DoNotOptimize(frame[0]);
+      }
+      std::this_thread::sleep_until(t0 + (k + 1) * kPeriod);
+    }
+    cpu += thread_seconds() - c0;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["cpu_percent"] = 100 * cpu / wall;
+}
+BENCHMARK(BM_RawNukedInCallbacks)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_MachineLineOut(benchmark::State& state) {
   ToneMachine tone;

@@ -116,7 +116,8 @@ TEST_F(MachineTest, RetraceBitFollowsSixtyHertzFrames) {
 
 // In real time an idle, silent program sleeps until its next event (the
 // timer tick here) or host input, not in short steps; a sounding one wakes
-// to feed the sound device.
+// to feed the sound device. Each wait is whole milliseconds, the host's
+// unit, so that no fraction of one is left to sleep after it.
 TEST(MachineIdle, ARealTimeIdleWaitSleepsUntilTheNextTickOrSoundNeed) {
   std::vector<std::int64_t> waits;
   pc::Machine m({}, std::make_unique<WaitingHost>(waits));
@@ -125,12 +126,22 @@ TEST(MachineIdle, ARealTimeIdleWaitSleepsUntilTheNextTickOrSoundNeed) {
   ASSERT_EQ(waits.size(), 20u);
   // The host returns at once here, so the waits count down to each tick.
   EXPECT_GT(*std::max_element(waits.begin(), waits.end()), 20 * pc::kMillisecond);
-  for (std::int64_t w : waits) EXPECT_LE(w, pc::TimerTick::tick_time(1));
+  for (std::int64_t w : waits) {
+    EXPECT_EQ(w % pc::kMillisecond, 0) << w;
+    EXPECT_LT(w, pc::TimerTick::tick_time(1) + pc::kMillisecond);
+  }
 
   waits.clear();
   pc::sound(1000);
   for (int i = 0; i < 20; ++i) m.idle_wait();
-  for (std::int64_t w : waits) EXPECT_LE(w, pc::LineOut::kLiveInterval + pc::kMicrosecond);
+  // Each wait is the interval, unless the program was held up between its
+  // reads of the clock.
+  for (std::int64_t w : waits) {
+    EXPECT_EQ(w % pc::kMillisecond, 0) << w;
+    EXPECT_LE(w, pc::LineOut::kLiveInterval + pc::kMillisecond);
+  }
+  std::nth_element(waits.begin(), waits.begin() + 10, waits.end());
+  EXPECT_EQ(waits[10], pc::LineOut::kLiveInterval);
   pc::nosound();
 }
 

@@ -23,6 +23,18 @@ constexpr Nanos kMaxIdle = 100 * kMillisecond;
 constexpr Nanos kIdleSleep = 1 * kMillisecond;
 // What such a sleep may overrun by on a loaded host.
 constexpr Nanos kSleepOvershoot = 500 * kMicrosecond;
+// A host waits for input in whole milliseconds: a wait cut short to them
+// would leave a fraction of one to sleep, a second wake for every event. An
+// idle wait of a millisecond or more is rounded up to whole ones instead, so
+// an idle program's event may come up to one late; a wait just over whole
+// ones (by the time its clock reads took) is rounded down.
+constexpr Nanos kIdleUnit = 1 * kMillisecond;
+constexpr Nanos kIdleSlack = 50 * kMicrosecond;
+
+Nanos idle_wait_length(Nanos wait) {
+  if (wait < kIdleUnit) return wait;
+  return (wait + kIdleUnit - kIdleSlack) / kIdleUnit * kIdleUnit;
+}
 constexpr std::size_t kExitListSize = 32;
 
 Machine* g_current = nullptr;
@@ -213,7 +225,7 @@ void Machine::idle_wait() {
     // A change drawn too soon after the last presentation is shown when the
     // interval is over.
     const Nanos due = present_pending() ? std::min(next, last_present_ + kPresentInterval) : next;
-    host_->wait_for_input(std::clamp<Nanos>(due - now, 0, kMaxIdle));
+    host_->wait_for_input(idle_wait_length(std::clamp<Nanos>(due - now, 0, kMaxIdle)));
     next_pump_ = 0;
   } else if (next != kNever) {
     clock_->wait_until(next);
