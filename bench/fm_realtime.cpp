@@ -56,6 +56,7 @@ void BM_RealTimeTone(benchmark::State& state) {
     state.counters["underruns"] = static_cast<double>(s.underruns);
     state.counters["dropped"] = static_cast<double>(s.dropped);
     state.counters["skipped"] = static_cast<double>(s.skipped);
+    state.counters["stretched"] = static_cast<double>(s.stretched);
     state.counters["played_s"] = static_cast<double>(s.played) / pc::kLineOutRate;
     state.counters["device_hz"] = s.device_rate;
   }

@@ -83,7 +83,8 @@ jq -n -r '
     overhead_pct: "% over raw synthesis", faster_than_card: "x the card",
     device_seconds: "x the bus", cpu_percent: "% of one core", over_set_freq: "x SetFreq",
     device_us: "device us", to_device_ms: "ms key to device", to_ring_ms: "ms key to ring",
-    underruns: "underruns", dropped: "dropped", played_s: "s played",
+    underruns: "underruns", dropped: "dropped", skipped: "skipped", stretched: "stretched",
+    played_s: "s played",
     seconds: "s of tone", plot_ms: "ms a plot", over_png_encode: "x its PNG encoding" };
   def aims: [
     ["BM_ReferenceSweep", "faster_than_real_time", ">=", 20],

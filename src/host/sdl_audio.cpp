@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,6 +40,13 @@ constexpr std::size_t kPulledMargin = 128;
 // full ring's drops.
 constexpr std::size_t kHighMargin = 320;
 constexpr std::size_t kMaxSkip = 8;
+// A ring that holds less than a callback takes (a device whose pace wanders
+// faster than the trim follows, as SDL's dummy driver's does under load) is
+// stretched over that callback, up to some 13 % again: a few milliseconds a
+// little lower in pitch in place of a gap. The reserve covers the
+// resampler's rounding of what it takes.
+constexpr double kMaxStretch = 0.125;
+constexpr double kStretchReserve = 2;
 // Closing, the output plays what the ring holds (the last of it the tone's
 // key-off) and then this many buffers of silence, so a sounding tone ends
 // as the chip ends it instead of being cut; a device that stopped taking
@@ -84,8 +92,8 @@ class SdlAudio final : public SoundOutput {
   bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
 
   SoundOutputStats stats() const {
-    return {underruns_.load(), dropped_.load(), skipped_.load(), played_.load(),
-            ring_.size(),      obtained_.freq,  start_level_};
+    return {underruns_.load(), dropped_.load(), skipped_.load(), stretched_.load(),
+            played_.load(),    ring_.size(),    obtained_.freq,  start_level_};
   }
 
  private:
@@ -94,6 +102,8 @@ class SdlAudio final : public SoundOutput {
   }
   void fill(Uint8* out, int bytes);
   void measure_pace(std::size_t frames);
+  // The trim to play this callback's `frames` with, from the ring's `level`.
+  double stretched(double trim, std::size_t level, std::size_t frames);
   // One callback's samples at the line out's rate.
   std::size_t callback_samples() const {
     return static_cast<std::size_t>(obtained_.samples) * kSampleRate /
@@ -129,7 +139,7 @@ class SdlAudio final : public SoundOutput {
   std::vector<std::int16_t> chunk_ = std::vector<std::int16_t>(64);
   std::size_t chunk_at_ = 0, chunk_end_ = 0;
   std::vector<std::int16_t> mono_;
-  std::atomic<std::uint64_t> underruns_{0}, dropped_{0}, skipped_{0}, played_{0};
+  std::atomic<std::uint64_t> underruns_{0}, dropped_{0}, skipped_{0}, stretched_{0}, played_{0};
 };
 
 std::string SdlAudio::open(const std::string& device) {
@@ -234,6 +244,18 @@ void SdlAudio::measure_pace(std::size_t frames) {
   paced_from_ = now;
 }
 
+double SdlAudio::stretched(double trim, std::size_t level, std::size_t frames) {
+  const double taken = static_cast<double>(frames) * kSampleRate / obtained_.freq;
+  const double have = static_cast<double>(level) - kStretchReserve;
+  if (have >= taken * (1 + trim)) return trim;
+  const double t = have / taken - 1;
+  // Too far short to stretch: the ring runs dry, and playing starts again.
+  if (t < trim - kMaxStretch) return trim;
+  stretched_.fetch_add(static_cast<std::uint64_t>(std::lround(taken * (1 + trim) - have)),
+                       std::memory_order_relaxed);
+  return t;
+}
+
 void SdlAudio::fill(Uint8* out, int bytes) {
   if (source_) take_from_source();
   const int channels = obtained_.channels;
@@ -254,8 +276,9 @@ void SdlAudio::fill(Uint8* out, int bytes) {
     }
     trim_->restart();
   } else if (playing_) {
-    resampler_->set_trim(trim_->update(static_cast<double>(level) - static_cast<double>(start),
-                                       static_cast<double>(frames) / obtained_.freq));
+    const double trim = trim_->update(static_cast<double>(level) - static_cast<double>(start),
+                                      static_cast<double>(frames) / obtained_.freq);
+    resampler_->set_trim(stretched(trim, level, frames));
   }
   // Left out of the ring, a few samples before each chunk taken.
   std::size_t to_skip = playing_ && level > high ? level - high : 0;

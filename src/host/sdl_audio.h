@@ -33,6 +33,7 @@ struct SoundOutputStats {
   std::uint64_t underruns = 0;  // callbacks that found the ring dry
   std::uint64_t dropped = 0;    // samples a full ring could not take
   std::uint64_t skipped = 0;    // samples skipped to hold the latency
+  std::uint64_t stretched = 0;  // samples short that a callback's stretch made up
   std::uint64_t played = 0;     // line-out samples passed to the device
   std::uint64_t queued = 0;     // line-out samples in the ring now, not yet played
   int device_rate = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -136,6 +137,48 @@ TEST_F(DummyAudio, QueuedIsTheRingsLevel) {
   ASSERT_TRUE(played(*out, 1));
   EXPECT_LE(host::sound_output_stats(*out).queued, host::sound_output_stats(*out).start_level - 64)
       << "one chunk taken at least";
+}
+
+// A tone the device pulls whose clock wanders against the device's by
+// `wander` either way, over `period` seconds: as SDL's dummy driver, which
+// paces itself by a sleep a buffer, wanders against the host's clock by a
+// per cent and more as the host's load changes.
+class WanderingSource final : public host::SoundSource {
+ public:
+  WanderingSource(double wander, double period) : wander_(wander), period_(period) {}
+  std::size_t pull(std::int16_t* out, std::size_t room, bool* quiet) override {
+    constexpr double kTwoPi = 6.283185307179586;
+    const double t =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    // The clock's time: t plus the integral of wander * sin.
+    const double own = t + wander_ * period_ / kTwoPi * (1 - std::cos(kTwoPi * t / period_));
+    const auto due = static_cast<std::uint64_t>(std::max(0.0, own * host::kSampleRate - 100.0));
+    const std::size_t n = std::min<std::uint64_t>(room, due - std::min(due, made_));
+    for (std::size_t i = 0; i < n; ++i, ++made_)
+      out[i] = static_cast<std::int16_t>(8000 * std::sin(made_ * 0.06));
+    *quiet = false;
+    return n;
+  }
+
+ private:
+  double wander_, period_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::uint64_t made_ = 0;
+};
+
+// A ring about to run dry is stretched over the callback instead, a little
+// lower in pitch for its few milliseconds, and never breaks off. (A ring
+// without the stretch ran dry two or three times in these ten seconds on a
+// quiet machine; on a loaded one the dummy driver's own wander may happen
+// to cancel the source's.)
+TEST_F(DummyAudio, AWanderingClockNeverRunsTheRingDry) {
+  WanderingSource tone(0.01, 2.0);
+  ASSERT_TRUE(out->set_source(&tone));
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  out->set_source(nullptr);
+  const host::SoundOutputStats s = host::sound_output_stats(*out);
+  EXPECT_GT(s.played, 9u * host::kSampleRate);
+  EXPECT_EQ(s.underruns, 0u);
 }
 
 // SDL's disk driver writes what the device takes to a file, and paces
