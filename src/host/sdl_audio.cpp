@@ -276,9 +276,11 @@ void SdlAudio::fill(Uint8* out, int bytes) {
     }
     trim_->restart();
   } else if (playing_) {
-    const double trim = trim_->update(static_cast<double>(level) - static_cast<double>(start),
-                                      static_cast<double>(frames) / obtained_.freq);
-    resampler_->set_trim(stretched(trim, level, frames));
+    double trim = trim_->update(static_cast<double>(level) - static_cast<double>(start),
+                                static_cast<double>(frames) / obtained_.freq);
+    // The last of a sound, closing or before silence, plays as it is.
+    if (!draining && !quiet_.load(std::memory_order_relaxed)) trim = stretched(trim, level, frames);
+    resampler_->set_trim(trim);
   }
   // Left out of the ring, a few samples before each chunk taken.
   std::size_t to_skip = playing_ && level > high ? level - high : 0;
