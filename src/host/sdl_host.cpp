@@ -25,6 +25,11 @@ namespace {
 
 // Room left for the window's title bar when the scale is chosen to fit.
 constexpr int kTitleBarAllowance = 40;
+// SDL sleeps until the next event only on the drivers of a display server
+// (X11's and Wayland's); on any other (the console's, the dummy one) its
+// wait polls every millisecond, so the host polls itself, this often: a key
+// may wait that long, an idle program wakes a tenth as often.
+constexpr auto kPollSlice = std::chrono::milliseconds(10);
 
 bool set(const char* name) {
   const char* v = std::getenv(name);
@@ -115,7 +120,8 @@ class SdlHost final : public Host {
   std::vector<std::string> lost_;
   bool output_lost_ = false;
 
-  bool fullscreen_ = false;  // as the program started; sizing_ knows it now
+  bool waits_for_events_ = false;  // the driver can sleep until an event
+  bool fullscreen_ = false;        // as the program started; sizing_ knows it now
   std::optional<WindowSizing> sizing_;
   int picture_w_ = pc::Screen::kTextColumns * pc::Screen::kCellWidth;
   int picture_h_ = pc::Screen::kTextRows * pc::Screen::kCellHeight;
@@ -136,6 +142,8 @@ SdlHost::SdlHost(const pc::MachineConfig& config)
     : sound_(open_sound_output(config)), fullscreen_(config.fullscreen) {
   create_window(config);
   SDL_StartTextInput();
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  waits_for_events_ = driver == "x11" || driver == "wayland";
 }
 
 void SdlHost::create_window(const pc::MachineConfig& config) {
@@ -252,7 +260,19 @@ void SdlHost::wait_for_input(std::int64_t timeout_ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(timeout_ns));
     return;
   }
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ns / kMs));
+  if (waits_for_events_) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ns / kMs));
+    return;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeout_ns);
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(end - now, kPollSlice));
+  }
 }
 
 void SdlHost::sound_device_lost(const std::string& what) {
