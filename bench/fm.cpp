@@ -3,8 +3,6 @@
 // the overhead compares the same device time rendered both ways in one run.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -13,6 +11,7 @@ extern "C" {
 #include <nukedopl.h>
 }
 
+#include "anchor.h"
 #include "app/sonovia.h"
 #include "fm/fmdrv.h"
 #include "pc/dos/process.h"
@@ -106,12 +105,6 @@ void BM_RawNuked(benchmark::State& state) {
 }
 BENCHMARK(BM_RawNuked)->Arg(0)->Arg(1)->ArgName("sweep")->Unit(benchmark::kMillisecond);
 
-double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The raw synthesis as a sound device's callback does it while a tone plays:
 // 10 ms of sound, then a rest until the next 10 ms. The share of one core it
 // takes is the floor under a sounding program's cost, before any of its own.
@@ -123,8 +116,8 @@ void BM_RawNukedInCallbacks(benchmark::State& state) {
   double cpu = 0, wall = 0;
   Bit16s frame[2];
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = thread_seconds();
+    const auto t0 = anchor::Clock::now();
+    const double c0 = anchor::process_cpu_seconds();
     for (int k = 0; k < kCallbacks; ++k) {
       for (int i = 0; i < kRate / kCallbacks; ++i) {
         OPL3_Generate(&chip, frame);
@@ -132,8 +125,8 @@ void BM_RawNukedInCallbacks(benchmark::State& state) {
       }
       std::this_thread::sleep_until(t0 + (k + 1) * kPeriod);
     }
-    cpu += thread_seconds() - c0;
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += anchor::process_cpu_seconds() - c0;
+    wall += anchor::seconds_since(t0);
   }
   state.counters["cpu_percent"] = 100 * cpu / wall;
 }
