@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, testing and
-# benchmarking need.
+# benchmarking need, on Debian 12 or 13. Versioned packages come through the
+# release's own unversioned names (libclang-rt-dev is the runtime of the
+# release's default clang), so no version is written here.
 set -euo pipefail
 
 packages=(
@@ -9,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data hershey-fonts-data
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-  clang libclang-rt-14-dev jq
+  clang libclang-rt-dev jq
   pulseaudio pulseaudio-utils swh-plugins
 )
 
