@@ -1,6 +1,8 @@
 #include "host/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,47 @@ void sync_directory(const std::string& dir) {
   ::close(fd);
 }
 
+// The temporaries of one target: "." + the name's first 64 characters + "."
+// + mkstemp's six characters.
+std::string temp_prefix(const std::string& path) {
+  return "." + base_of(path).substr(0, 64) + ".";
+}
+
+bool is_temp_of(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Removes what earlier writers of this target left beside it when they were
+// killed: each live writer holds a lock on its temporary, so a temporary
+// nobody holds, of our own, is a leftover.
+void remove_leftovers(const std::string& path) {
+  const std::string dir = directory_of(path), prefix = temp_prefix(path);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (!is_temp_of(name, prefix)) continue;
+    const int fd =
+        ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(d), name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// Whether `name` is still the file open at `fd`: another writer's clean-up
+// may have taken it between its making and its lock.
+bool still_named(int fd, const char* name) {
+  struct stat by_fd {
+  }, by_name{};
+  return ::fstat(fd, &by_fd) == 0 && ::lstat(name, &by_name) == 0 &&
+         by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
@@ -52,25 +95,39 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
       error_ = path_ + ": " + std::strerror(EACCES);
       return;
     }
-    mode_ = st.st_mode & 07777;
+    // Set-user-ID and set-group-ID bits are not handed on to new contents.
+    mode_ = st.st_mode & 0777;
   } else if (errno == ENOENT) {
     mode_ = new_file_mode();
   } else {
     fail(path_);
     return;
   }
+  remove_leftovers(path_);
   // A short prefix of the name keeps the temporary's name within the
   // folder's limit whatever the target's length.
-  std::string base = base_of(path_).substr(0, 64);
-  std::string name = directory_of(path_) + "/." + base + ".XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    fail(path_);
-    return;
+  const std::string name = directory_of(path_) + "/" + temp_prefix(path_) + "XXXXXX";
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      fail(path_);
+      return;
+    }
+    // The lock lives as long as the descriptor: a writer killed leaves an
+    // unlocked temporary for the next writer to remove.
+    if (::flock(fd_, LOCK_EX) == 0 && still_named(fd_, buffer.data())) {
+      temp_ = buffer.data();
+    } else {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
-  temp_ = buffer.data();
+  if (fd_ < 0) {
+    errno = EAGAIN;
+    fail(path_);
+  }
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -150,6 +207,10 @@ std::string ReplacingFile::publish_new(const std::string& name, bool* taken) {
 }
 
 std::string ReplacingFile::close() {
+  // What was written after the publish (a growing file's) is made as
+  // durable as the publish made the rest.
+  if (stream_ && std::fflush(stream_) != 0) fail(path_);
+  if (published_ && fd_ >= 0 && ok() && ::fsync(fd_) != 0 && errno != EINVAL) fail(path_);
   if (stream_ && std::fclose(stream_) != 0) fail(path_);
   if (!stream_ && fd_ >= 0 && ::close(fd_) != 0) fail(path_);
   stream_ = nullptr;

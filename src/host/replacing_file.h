@@ -3,7 +3,9 @@
 // temporary file that only this write can have made (created exclusively
 // beside the target, no link followed), flushed to disk, then renamed over
 // the target in one step. A failed write leaves the old file as it was; two
-// writers of one name leave the last whole file, never a mix.
+// writers of one name leave the last whole file, never a mix. A temporary
+// left by a writer that was killed is removed by the next writer of that
+// name.
 #pragma once
 
 #include <cstdio>
@@ -33,14 +35,16 @@ class ReplacingFile {
   std::FILE* stream();
 
   // Flushes, syncs and renames the file over the target, with the target's
-  // permission bits (a new file gets 0666 less the umask). Empty on success;
+  // permission bits less set-user-ID and set-group-ID (a new file gets 0666
+  // less the umask). Empty on success;
   // on failure the temporary file is removed and the target is as it was.
   // The file stays open: what is written after lands in it under its name.
   std::string publish();
   // As publish, but never over a file that exists: `*taken` is set (and the
   // temporary kept for another name) when `name` is there already.
   std::string publish_new(const std::string& name, bool* taken);
-  // Flushes and closes; what went wrong since publish, if anything.
+  // Flushes, syncs what came after the publish, and closes; what went wrong
+  // since publish, if anything.
   std::string close();
 
  private:

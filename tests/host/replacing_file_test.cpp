@@ -95,6 +95,37 @@ TEST_F(ReplacingFile, PermissionsOfTheOldFileAreKeptAndNewOnesFollowTheUmask) {
   EXPECT_EQ(mode("new"), 0640u);
 }
 
+// New contents never inherit the right to run as the file's owner or group.
+TEST_F(ReplacingFile, SetUserAndGroupIdBitsAreDropped) {
+  for (const mode_t bits : {04755, 02755, 06750}) {
+    SCOPED_TRACE(bits);
+    put("tool", "x");
+    ASSERT_EQ(::chmod(file("tool").c_str(), bits), 0);
+    EXPECT_EQ(host::replace_file(file("tool"), std::span<const unsigned char>()), "");
+    struct stat st {};
+    ::stat(file("tool").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, bits & 0777u);
+  }
+}
+
+// A writer killed before its publish leaves its temporary; the next writer
+// of that name removes it, but never a live writer's, nor another name's.
+TEST_F(ReplacingFile, TheNextWriterRemovesAKilledWritersTemporary) {
+  host::ReplacingFile live(file("m.snv"));
+  ASSERT_TRUE(live.ok()) << live.error();
+  write(live, "live");
+  std::set<std::string> kept = names();
+  put(".m.snv.AbC123", "killed writer's");
+  put(".m.snv.short", "no temporary's name");
+  put(".other.snv.AbC123", "another name's");
+  EXPECT_EQ(host::replace_file(file("m.snv"), std::span<const unsigned char>()), "");
+  kept.insert({".m.snv.short", ".other.snv.AbC123", "m.snv"});
+  EXPECT_EQ(names(), kept) << "only the killed writer's temporary is gone";
+  EXPECT_EQ(live.publish(), "");
+  EXPECT_EQ(live.close(), "");
+  EXPECT_EQ(text("m.snv"), "live");
+}
+
 // What is not a plain file the user may write is refused at once, before
 // anything is made, and is left as it was: no open blocks on a FIFO.
 TEST_F(ReplacingFile, NamesThatAreNoWritablePlainFileAreRefused) {
