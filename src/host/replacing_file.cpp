@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/held_signals.h"
+
 namespace host {
 
 namespace {
@@ -220,6 +222,7 @@ std::string ReplacingFile::close() {
 }
 
 std::string replace_file(const std::string& path, std::span<const unsigned char> bytes) {
+  const HeldSignals held;
   ReplacingFile file(path);
   std::size_t done = 0;
   while (file.ok() && done < bytes.size()) {

@@ -59,7 +59,8 @@ class ReplacingFile {
   unsigned mode_ = 0;  // the permission bits the published file gets
 };
 
-// Writes `bytes` in place of `path` whole. Empty on success, else why not.
+// Writes `bytes` in place of `path` whole, the ending signals held until the
+// file is published or its temporary removed. Empty on success, else why not.
 std::string replace_file(const std::string& path, std::span<const unsigned char> bytes);
 
 }  // namespace host
