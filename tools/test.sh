@@ -13,4 +13,9 @@ CC=clang CXX=clang++ "$root/tools/build.sh" build-fuzz -DSONOVIA_FUZZ=ON -DSONOV
 (cd "$root/build-fuzz" && ctest -j "$jobs" --output-on-failure) || status=1
 "$root/tools/build.sh" build-asan -DSONOVIA_SANITIZE=ON -DSONOVIA_BENCH=OFF
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$jobs" --output-on-failure) || status=1
+# ThreadSanitizer over the threads of the sound devices and of the real
+# window: the real-time tests. The suppressions are the window's and the
+# sound server's libraries' own internals.
+"$root/tools/build.sh" build-tsan -DSONOVIA_TSAN=ON -DSONOVIA_BENCH=OFF
+(cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" ctest -j "$jobs" -L realtime --output-on-failure) || status=1
 exit $status
