@@ -1,15 +1,27 @@
 // The line out pulled by a sound device on its own thread: every sample is
 // rendered once, whichever thread gets there first, so the sinks hear what a
-// line out that nobody pulls renders, and the device plays the same samples.
+// line out that nobody pulls renders, and the device plays the same samples;
+// the device's thread never allocates, even when the main thread is held up;
+// and the machine's sound starts with a device that pulls at once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "pc/bus/port_bus.h"
+#include "pc/machine/machine_config.h"
+#include "pc/sound/audio.h"
 #include "pc/sound/line_out.h"
+#include "thread_allocations.h"
 
 namespace {
 
@@ -44,21 +56,27 @@ struct Capture final : pc::SampleSink {
   bool gaps = false;
 };
 
-// A tone on voice 1 keyed on at 10 ms, its pitch moved every 37 ms.
+// Voice 1 keyed on with a tone that starts at once and holds.
+template <class Write>
+void key_on_tone(Write w) {
+  w(0x20, 0x01);
+  w(0x23, 0x01);
+  w(0x40, 0x10);
+  w(0x43, 0x00);
+  w(0x60, 0xF0);
+  w(0x63, 0xF0);
+  w(0x80, 0x00);
+  w(0x83, 0x00);
+  w(0xA0, 0x41);
+  w(0xB0, 0x2A);
+}
+
+// The tone keyed on at 10 ms, its pitch moved every 37 ms.
 struct Writes {
   static void at(int ms, pc::LineOut& out, pc::Nanos t) {
     auto w = [&](std::uint8_t r, std::uint8_t v) { out.register_written(t, r, v); };
     if (ms == 10) {
-      w(0x20, 0x01);
-      w(0x23, 0x01);
-      w(0x40, 0x10);
-      w(0x43, 0x00);
-      w(0x60, 0xF0);
-      w(0x63, 0xF0);
-      w(0x80, 0x00);
-      w(0x83, 0x00);
-      w(0xA0, 0x41);
-      w(0xB0, 0x2A);
+      key_on_tone(w);
     } else if (ms > 10 && ms % 37 == 0) {
       w(0xA0, static_cast<std::uint8_t>(ms * 7));
       w(0xB0, 0x2A);
@@ -83,12 +101,17 @@ class LineOutPull : public ::testing::Test {
     if (ms % 7 == 0) pulled.render_to(clock_pulled.now());
     plain.render_to(clock_plain.now());
   }
+  // As a device's callback does, counting what its pulls allocate.
   void pull() {
     std::int16_t block[300];
     bool quiet = false;
-    std::size_t n = 0;
-    while ((n = pulled.live_source().pull(block, std::size(block), &quiet)) > 0)
+    for (;;) {
+      const std::uint64_t before = testing_support::allocations_on_this_thread();
+      const std::size_t n = pulled.live_source().pull(block, std::size(block), &quiet);
+      device_allocations += testing_support::allocations_on_this_thread() - before;
+      if (n == 0) break;
       played.insert(played.end(), block, block + n);
+    }
   }
   void finish(int ms) {
     pulled.render_to(ms * pc::kMillisecond);
@@ -114,6 +137,7 @@ class LineOutPull : public ::testing::Test {
   pc::LineOut pulled{clock_pulled}, plain{clock_plain};
   Capture pulled_sink, plain_sink;
   std::vector<std::int16_t> played;
+  std::uint64_t device_allocations = 0;
 };
 
 TEST_F(LineOutPull, PulledAndServedInTurnTheSoundIsTheSame) {
@@ -144,5 +168,175 @@ TEST_F(LineOutPull, PulledFromAnotherThreadTheSoundIsTheSame) {
   finish(400);
   expect_same();
 }
+
+// The main thread held up (a slow disk, a stopped process) for twice what
+// the device's backlog holds, while the device pulls a callback's worth at a
+// time, so its samples fill the backlog first, or every millisecond, so its
+// stretches do: the device's thread allocates nothing, it plays the sound
+// in its place until the backlog is full and then runs dry, and the sinks
+// hear every sample once the main thread is back.
+struct StallCase {
+  const char* name;
+  int pull_every_ms;
+};
+
+const StallCase kStallCases[] = {{"samples_fill", 10}, {"stretches_fill", 1}};
+void PrintTo(const StallCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LineOutStall : public LineOutPull, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(LineOutStall, TheDeviceAllocatesNothingAndTheSinksMissNothing) {
+  const int every = GetParam().pull_every_ms;
+  int ms = 1;
+  for (; ms <= 20; ++ms) {
+    step(ms);
+    pull();
+  }
+  const auto first = static_cast<std::size_t>(pc::LineOut::samples_before(10 * pc::kMillisecond));
+  const std::size_t played_before = played.size();
+  const int stall_end =
+      ms + static_cast<int>(2 * pc::LineOut::kBacklogSamples * 1000 / pc::kLineOutRate);
+  for (; ms <= stall_end; ++ms) {
+    clock_pulled.wait_until(ms * pc::kMillisecond);
+    if (ms % every == 0 || ms == stall_end) pull();
+  }
+  EXPECT_EQ(device_allocations, 0u);
+  const std::size_t played_in_stall = played.size();
+  EXPECT_GT(played_in_stall, played_before) << "the device stopped at once";
+  EXPECT_LT(played_in_stall + first, static_cast<std::size_t>(pc::LineOut::samples_before(
+                                         stall_end * pc::kMillisecond - pc::LineOut::kPullLag)))
+      << "the device rendered the whole stall";
+  for (; ms <= stall_end + 100; ++ms) {
+    step(ms);
+    if (ms % every == 0) pull();
+  }
+  finish(stall_end + 100);
+  EXPECT_FALSE(pulled_sink.gaps);
+  ASSERT_EQ(pulled_sink.samples.size(), plain_sink.samples.size());
+  EXPECT_TRUE(pulled_sink.samples == plain_sink.samples) << "the sinks heard another sound";
+  ASSERT_GE(plain_sink.samples.size(), first + played_in_stall);
+  EXPECT_TRUE(std::equal(played.begin(), played.begin() + played_in_stall,
+                         plain_sink.samples.begin() + first))
+      << "the device played another sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineOutPull, LineOutStall, ::testing::ValuesIn(kStallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sound device that pulls from its own thread as often as it can from the
+// moment it is given a source, as SDL's callback thread may; its lock is the
+// one SDL holds around a callback.
+class EagerDevice final : public host::SoundOutput {
+ public:
+  EagerDevice() : thread_([this] { run(); }) {}
+  EagerDevice(const EagerDevice&) = delete;
+  EagerDevice& operator=(const EagerDevice&) = delete;
+  ~EagerDevice() override {
+    stop_.store(true);
+    thread_.join();
+  }
+
+  void push(const std::int16_t*, std::size_t) override {}
+  void push_silence(std::size_t) override {}
+  std::uint64_t underruns() const override { return 0; }
+  bool set_source(host::SoundSource* source) override {
+    std::lock_guard lock(mutex_);
+    source_ = source;
+    return true;
+  }
+
+  bool has_source() {
+    std::lock_guard lock(mutex_);
+    return source_ != nullptr;
+  }
+  std::uint64_t pulls() const { return pulls_.load(); }
+  // Samples played that were not silence.
+  std::uint64_t sounding() const { return sounding_.load(); }
+
+ private:
+  void run() {
+    while (!stop_.load()) {
+      {
+        std::lock_guard lock(mutex_);
+        if (source_) {
+          std::int16_t block[256];
+          bool quiet = false;
+          const std::size_t n = source_->pull(block, std::size(block), &quiet);
+          sounding_ += static_cast<std::uint64_t>(
+              std::count_if(block, block + n, [](std::int16_t v) { return v != 0; }));
+          ++pulls_;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  std::mutex mutex_;
+  host::SoundSource* source_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> pulls_{0}, sounding_{0};
+  std::thread thread_;  // last: it runs once the rest is made
+};
+
+// Waits for `done`, up to a bound that only a broken run reaches.
+template <class Done>
+bool eventually(Done done) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > bound) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The machine's sound given a device that pulls at once, with the chip and
+// with --no-fm (the PC speaker alone), and a recording, so the device also
+// renders for a sink: set up before the device's first pull, whatever the
+// main thread does next, the device plays the sound.
+struct StartCase {
+  const char* name;
+  bool fm;
+};
+
+const StartCase kStartCases[] = {{"chip", true}, {"no_fm", false}};
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AudioStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(AudioStart, ADeviceThatPullsAtOncePlaysTheSound) {
+  pc::RealClock clock;
+  pc::PortBus bus{clock};
+  pc::MachineConfig config;
+  config.fm = GetParam().fm;
+  config.record = ::testing::TempDir() + "line_out_pull_" + std::to_string(getpid()) + "_" +
+                  GetParam().name + ".wav";
+  EagerDevice device;
+  {
+    pc::Audio audio(config, bus, clock, &device);
+    ASSERT_EQ(audio.opl2() != nullptr, config.fm);
+    const std::uint64_t pulls = device.pulls();
+    ASSERT_TRUE(eventually([&] { return device.pulls() >= pulls + 3; })) << "the device stopped";
+    EXPECT_EQ(device.sounding(), 0u) << "sound before any";
+    if (config.fm) {
+      key_on_tone([&](std::uint8_t r, std::uint8_t v) {
+        bus.out(pc::Opl2::kIndexPort, r);
+        bus.out(pc::Opl2::kDataPort, v);
+      });
+    } else {
+      audio.line_out().sound(1000);
+    }
+    EXPECT_TRUE(eventually([&] { return device.sounding() > 0; })) << "the device played silence";
+    EXPECT_TRUE(audio.close_recording());
+  }
+  EXPECT_FALSE(device.has_source()) << "the device still pulls from the sound that has gone";
+  std::remove(config.record.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(LineOutPull, AudioStart, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,9 @@ namespace pc {
 
 Audio::Audio(const MachineConfig& config, PortBus& bus, Clock& clock, host::SoundOutput* output)
     : clock_(clock), line_out_(clock) {
+  // All set before a device may pull, which it may do at once on its own
+  // thread.
+  line_out_.set_fm_present(config.fm);
   if (!config.record.empty()) {
     try {
       recorder_ = std::make_unique<WavRecorder>(config.record);
@@ -30,7 +33,6 @@ Audio::Audio(const MachineConfig& config, PortBus& bus, Clock& clock, host::Soun
     output_ = std::make_unique<OutputSink>(*output);
     line_out_.add_sink(*output_, clock.real_time());
   }
-  line_out_.set_fm_present(config.fm);
   if (config.fm) opl2_ = std::make_unique<Opl2>(bus, clock, line_out_);
 }
 

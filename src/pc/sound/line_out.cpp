@@ -35,13 +35,20 @@ void LineOut::set_pulled(bool pulled) {
   std::lock_guard lock(mutex_);
   pulled_ = pulled;
   live_.clear();
-  // The device's thread renders into these: room made now spares it the
-  // allocations, which the main thread's swaps keep.
-  live_.reserve(2 * kMaxLive);
-  for (auto* v : {&samples_, &delivering_samples_}) v->reserve(2 * kMaxLive);
-  for (auto* v : {&pieces_, &delivering_}) v->reserve(256);
+  if (pulled) {
+    // The device's thread renders into these and never beyond their room,
+    // made now; the main thread's swaps keep it.
+    live_.reserve(2 * kMaxLive);
+    for (auto* v : {&samples_, &delivering_samples_}) v->reserve(kBacklogSamples);
+    for (auto* v : {&pieces_, &delivering_}) v->reserve(kBacklogPieces);
+  }
   live_at_ = 0;
   live_silence_ = kPulledSilence;
+}
+
+void LineOut::set_fm_present(bool present) {
+  std::lock_guard lock(mutex_);
+  fm_present_ = present;
 }
 
 std::int64_t LineOut::rendered() const {
@@ -78,18 +85,27 @@ void LineOut::live_append(const std::int16_t* samples, std::size_t count) {
   }
 }
 
-void LineOut::produce(std::int64_t target) {
+bool LineOut::backlog_has_room() const {
+  // A chunk's samples and two stretches: its own, and the silence or the
+  // falling silent that may follow it.
+  return sinks_.empty() ||
+         (pieces_.size() + 2 <= kBacklogPieces && samples_.size() + kChunk <= kBacklogSamples);
+}
+
+void LineOut::produce(std::int64_t target, bool device) {
   // Without sinks or a device nothing hears the samples: they pass unmade.
   if (sinks_.empty() && !pulled_) {
     rendered_ = std::max(rendered_, target);
     return;
   }
   while (rendered_ < target) {
+    // The rest is the main thread's, which may make room.
+    if (device && !backlog_has_room()) return;
     if (quiet_locked()) {
       // Nothing to synthesise or mix until the next write: the whole stretch
       // is silence.
       const auto n = static_cast<std::size_t>(target - rendered_);
-      add_piece(rendered_, n, true, nullptr);
+      if (!sinks_.empty()) add_piece(rendered_, n, true, nullptr);
       if (pulled_ && live_silence_ < kPulledSilence) {
         const auto heard =
             std::min<std::int64_t>(static_cast<std::int64_t>(n), kPulledSilence - live_silence_);
@@ -185,7 +201,7 @@ std::size_t LineOut::pull(std::int16_t* out, std::size_t room, bool* quiet) {
     *quiet = true;
     return 0;
   }
-  produce(samples_before(clock_.wall() - kPullLag));
+  produce(samples_before(clock_.wall() - kPullLag), true);
   const std::size_t n = std::min(room, live_.size() - live_at_);
   std::copy_n(live_.begin() + static_cast<std::ptrdiff_t>(live_at_), n, out);
   live_at_ += n;

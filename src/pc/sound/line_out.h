@@ -10,6 +10,13 @@
 // to feed the device. Every sample is rendered once, by one of the two, with
 // every write at its own sample: device time never runs behind the wall
 // clock, so a write is never stamped before a sample already rendered.
+//
+// The device's thread never allocates: what it renders for the sinks waits
+// in a backlog of fixed room, made when the device starts pulling, until the
+// main thread hands it on. A backlog full (the main thread held up for
+// seconds) stops the device rendering ahead: it plays what it has and runs
+// dry, and the main thread renders the rest when it comes back, so the sinks
+// still hear every sample, and the device what its own room holds of them.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +47,10 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   // A pulling device hears this much of a silence after a sound (a burst's
   // off time keeps its length); then it runs dry and rests.
   static constexpr std::int64_t kPulledSilence = kLineOutRate / 10;
+  // The backlog's room: samples, and the stretches they come in (about one
+  // a device callback, or one a chunk).
+  static constexpr std::size_t kBacklogSamples = std::size_t{1} << 17;
+  static constexpr std::size_t kBacklogPieces = 1024;
 
   explicit LineOut(Clock& clock) : clock_(clock) {}
 
@@ -51,7 +62,8 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   // What a sound device pulls the line out from, on its own thread, from
   // the next sample rendered on (see SoundOutput::set_source).
   host::SoundSource& live_source() { return live_source_; }
-  // Whether a device pulls now; set by whoever gave live_source() to one.
+  // Whether a device pulls now; set by whoever gave live_source() to one,
+  // before giving it.
   void set_pulled(bool pulled);
 
   // Renders every sample before device time `t`.
@@ -62,7 +74,7 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   static std::int64_t samples_before(Nanos t);
 
   // Whether there is a chip whose sound to synthesise (not with --no-fm).
-  void set_fm_present(bool present) { fm_present_ = present; }
+  void set_fm_present(bool present);
 
   void sound(unsigned hz);
   void nosound();
@@ -103,7 +115,10 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
 
   // The rest hold mutex_.
   bool quiet_locked() const { return (!fm_present_ || synth_.silent()) && !speaker_.on(); }
-  void produce(std::int64_t target);
+  // `device`: on the device's thread, which renders only what the
+  // backlog has room for.
+  void produce(std::int64_t target, bool device = false);
+  bool backlog_has_room() const;
   void add_piece(std::int64_t first, std::size_t count, bool silent, const std::int16_t* samples);
   void tell_if_quiet();
   void live_append(const std::int16_t* samples, std::size_t count);
