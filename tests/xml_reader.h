@@ -1,6 +1,7 @@
 // A small strict XML reader for tests that read a drawing back: elements,
 // attributes in quotes, text with the five named entities, comments and the
-// declaration. Anything else, or a tag left open, is an error.
+// declaration, all of it UTF-8 of XML's characters. Anything else (a byte
+// that is not UTF-8, a control character), or a tag left open, is an error.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,7 @@ class Reader {
 
   // The root element, or null with error() saying where reading stopped.
   std::unique_ptr<Element> read() {
+    if (!characters()) return nullptr;
     skip_misc();
     if (!peek("<")) return fail("no root element");
     auto root = element();
@@ -60,6 +62,41 @@ class Reader {
   std::unique_ptr<Element> fail(const std::string& why) {
     if (error_.empty()) error_ = why + " at byte " + std::to_string(at_);
     return nullptr;
+  }
+  // Every character UTF-8 and one XML takes: tab, line feed, carriage
+  // return, and U+0020 up, less surrogates, U+FFFE and U+FFFF.
+  bool characters() {
+    for (at_ = 0; at_ < s_.size();) {
+      const auto lead = static_cast<unsigned char>(s_[at_]);
+      const int more = lead < 0x80                    ? 0
+                       : lead >= 0xC2 && lead <= 0xDF ? 1
+                       : lead >= 0xE0 && lead <= 0xEF ? 2
+                       : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                      : -1;
+      if (more < 0 || at_ + static_cast<std::size_t>(more) >= s_.size()) {
+        fail("a byte that is not UTF-8");
+        return false;
+      }
+      char32_t c = more == 0 ? lead : lead & (0x3F >> more);
+      for (int k = 1; k <= more; ++k) {
+        const auto next = static_cast<unsigned char>(s_[at_ + k]);
+        if ((next & 0xC0) != 0x80) {
+          fail("a byte that is not UTF-8");
+          return false;
+        }
+        c = c << 6 | (next & 0x3F);
+      }
+      const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+      const bool xml = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                       (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+      if (c < least[more] || !xml) {
+        fail("a character XML does not take");
+        return false;
+      }
+      at_ += static_cast<std::size_t>(more) + 1;
+    }
+    at_ = 0;
+    return true;
   }
   bool peek(std::string_view what) const { return s_.substr(at_, what.size()) == what; }
   void skip_space() {

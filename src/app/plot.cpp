@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "pc/display/fonts.h"
-
 namespace app {
 
 namespace {
@@ -100,10 +98,12 @@ std::vector<double> hz_grid(double low, double high) {
 
 std::string legend_name(const PlotOptions& options, int sweep) {
   const std::string& label = options.labels[static_cast<std::size_t>(sweep - 1)];
-  return label.empty() ? "Sweep " + std::to_string(sweep) : label;
+  return label.empty() ? "Sweep " + std::to_string(sweep) : plot_text(label);
 }
 
-std::string subtitle(const SweepDb& db, const PlotOptions& options) {
+// "F Hz to F Hz, N sweeps" and what was done to the levels, within `width`:
+// a long calibration file's name is shortened in its middle.
+std::string subtitle(const SweepDb& db, const PlotOptions& options, double width) {
   const auto [low, high] = hz_extent(db);
   std::string s = high > 0 ? format("%.2f Hz", low) + " to " + format("%.2f Hz", high)
                            : std::string("no points");
@@ -111,8 +111,124 @@ std::string subtitle(const SweepDb& db, const PlotOptions& options) {
   s += ", " + std::to_string(sweeps) + (sweeps == 1 ? " sweep" : " sweeps");
   if (options.smoothing > 0)
     s += ", smoothed over 1/" + std::to_string(options.smoothing) + " octave";
-  if (!options.calibration.empty()) s += ", less " + options.calibration;
-  return s;
+  if (options.calibration.empty()) return s;
+  s += ", less ";
+  return s +
+         plot_fit(plot_text(options.calibration), kTickSize, width - plot_text_width(s, kTickSize));
+}
+
+// The legend's entries: a sample of the line from x to x + 24, a little
+// above the baseline y, and the name from x + 30.
+constexpr double kSample = 24, kSampleToName = 30;
+constexpr double kLegendRow = 20, kLegendBelowRow = 18, kLegendGap = 24;
+// The widest name that a legend beside the plot takes: about 13 characters,
+// with which the plot keeps 80 % of the width. A wider legend goes below
+// the plot, its entries in rows.
+constexpr double kLegendBeside = 96;
+// The plotting area's edges around the texts: the title and subtitle above,
+// the frequency labels and unit below (and a legend below those), the level
+// labels and unit on the left.
+constexpr double kLeft = 70, kRightMargin = 24, kTop = 64, kBottomMargin = 56;
+constexpr double kLastBaseline = kHeight - 14;
+
+struct Layout {
+  PlotAxes axes;
+  std::vector<std::string> legend;  // the names, sweeps first, then the limits drawn
+  std::vector<PlotPoint> at;        // where each entry stands
+};
+
+void take_hz_axis(const SweepDb& db, PlotAxes* axes) {
+  const auto [low, high] = hz_extent(db);
+  if (!(high > 0)) return;
+  axes->hz_low = grid_floor(low);
+  axes->hz_high = grid_floor(high);
+  if (axes->hz_high < high * (1 - 1e-9)) axes->hz_high = grid_next(axes->hz_high);
+  if (axes->hz_high <= axes->hz_low * (1 + 1e-9)) axes->hz_high = grid_next(axes->hz_low);
+}
+
+// The level axis ends on grid lines: the first at or above the highest
+// level drawn and the first at or below the lowest, with no room added, so
+// that data that tops out at 0 dB (the digitizer's full scale) has its top
+// at 0 dB rather than a whole grid step of nothing above it; a trace on an
+// end line is drawn over the frame. The grid step is the finest of 0.5 to
+// 100 dB that takes at most 8 steps; a span under 4 dB is widened to 4 dB
+// about its middle, so that a flat sweep has a scale to lie on.
+void take_db_axis(const SweepDb& db, const PlotOptions& options, PlotAxes* axes) {
+  double top = -std::numeric_limits<double>::infinity();
+  double bottom = std::numeric_limits<double>::infinity();
+  auto take = [&](double v) {
+    top = std::max(top, v);
+    bottom = std::min(bottom, v);
+  };
+  for (std::size_t s = 0; s < db.db.size(); ++s)
+    for (std::size_t i = 0; i < db.hz.size(); ++i)
+      if (db.hz[i] > 0 && std::isfinite(db.db[s][i])) take(db.db[s][i]);
+  if (options.mask)
+    for (const Limit* kind : {&options.mask->upper, &options.mask->lower})
+      for (const auto& [hz, v] : limit_within(*kind, axes->hz_low, axes->hz_high)) take(v);
+  if (!(top >= bottom)) return;
+  if (top - bottom < 4) {
+    const double middle = (top + bottom) / 2;
+    top = middle + 2;
+    bottom = middle - 2;
+  }
+  for (double s : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
+    axes->db_step = s;
+    // + 0.0: a top of -0 is 0.
+    axes->db_low = std::floor(bottom / s + 1e-9) * s + 0.0;
+    axes->db_high = std::ceil(top / s - 1e-9) * s + 0.0;
+    if ((axes->db_high - axes->db_low) / s <= 8 + 1e-9) break;
+  }
+}
+
+Layout layout_of(const SweepDb& db, const PlotOptions& options) {
+  Layout out;
+  PlotAxes& a = out.axes;
+  take_hz_axis(db, &a);
+  take_db_axis(db, options, &a);
+
+  for (int s = 1; s <= static_cast<int>(db.db.size()); ++s)
+    out.legend.push_back(legend_name(options, s));
+  if (options.mask) {
+    if (!limit_within(options.mask->upper, a.hz_low, a.hz_high).empty())
+      out.legend.push_back("upper limit");
+    if (!limit_within(options.mask->lower, a.hz_low, a.hz_high).empty())
+      out.legend.push_back("lower limit");
+  }
+  double widest = 0;
+  for (const std::string& name : out.legend)
+    widest = std::max(widest, plot_text_width(name, kTickSize));
+
+  a.left = kLeft;
+  a.top = kTop;
+  a.bottom = kHeight - kBottomMargin;
+  if (widest <= kLegendBeside) {
+    a.right = kWidth - kRightMargin - (widest + kSampleToName + 16);
+    for (std::size_t i = 0; i < out.legend.size(); ++i)
+      out.at.push_back({a.right + 16, a.top + 12 + kLegendRow * static_cast<double>(i)});
+    return out;
+  }
+  // Below: the entries flow in rows across the plot's width, a name too
+  // long for a row shortened to it.
+  a.right = kWidth - kRightMargin;
+  const double row_width = a.right - a.left;
+  double x = a.left;
+  int row = 0;
+  std::vector<std::pair<double, int>> flow;
+  for (std::string& name : out.legend) {
+    name = plot_fit(name, kTickSize, row_width - kSampleToName);
+    const double w = kSampleToName + plot_text_width(name, kTickSize);
+    if (x > a.left && x + w > a.right) {
+      x = a.left;
+      ++row;
+    }
+    flow.emplace_back(x, row);
+    x += w + kLegendGap;
+  }
+  a.bottom = kLastBaseline - 64 - kLegendBelowRow * row;
+  for (const auto& [at_x, at_row] : flow)
+    out.at.push_back({at_x, a.bottom + 64 + kLegendBelowRow * at_row});
+  return out;
 }
 
 }  // namespace
@@ -134,67 +250,8 @@ PlotColour sweep_colour(int sweep) {
   return kColours[(sweep - 1) % 7];
 }
 
-double plot_text_width(const std::string& text, double size) {
-  double units = 0;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= pc::fonts::kStrokeFirst && c <= pc::fonts::kStrokeLast)
-      units += pc::fonts::kStrokeGlyphs[c - pc::fonts::kStrokeFirst].advance;
-  }
-  return units * size / kPlotFontEm;
-}
-
 PlotAxes plot_axes(const SweepDb& db, const PlotOptions& options) {
-  PlotAxes axes;
-  double legend = 0;
-  const int sweeps = static_cast<int>(db.db.size());
-  for (int s = 1; s <= sweeps; ++s)
-    legend = std::max(legend, plot_text_width(legend_name(options, s), kTickSize));
-  if (options.mask) legend = std::max(legend, plot_text_width("upper limit", kTickSize));
-  axes.left = 70;
-  axes.right = kWidth - 24 - (legend + 46);
-  axes.top = 64;
-  axes.bottom = kHeight - 56;
-
-  const auto [low, high] = hz_extent(db);
-  if (high > 0) {
-    axes.hz_low = grid_floor(low);
-    axes.hz_high = grid_floor(high);
-    if (axes.hz_high < high * (1 - 1e-9)) axes.hz_high = grid_next(axes.hz_high);
-    if (axes.hz_high <= axes.hz_low * (1 + 1e-9)) axes.hz_high = grid_next(axes.hz_low);
-  }
-
-  double top = -std::numeric_limits<double>::infinity();
-  double bottom = std::numeric_limits<double>::infinity();
-  auto take = [&](double v) {
-    top = std::max(top, v);
-    bottom = std::min(bottom, v);
-  };
-  for (std::size_t s = 0; s < db.db.size(); ++s)
-    for (std::size_t i = 0; i < db.hz.size(); ++i)
-      if (db.hz[i] > 0 && std::isfinite(db.db[s][i])) take(db.db[s][i]);
-  if (options.mask)
-    for (const Limit* kind : {&options.mask->upper, &options.mask->lower})
-      for (const auto& [hz, v] : limit_within(*kind, axes.hz_low, axes.hz_high)) take(v);
-  if (!(top >= bottom)) return axes;
-  // At least 4 dB, about the middle, so a flat sweep has a scale to lie on.
-  if (top - bottom < 4) {
-    const double middle = (top + bottom) / 2;
-    top = middle + 2;
-    bottom = middle - 2;
-  }
-  // A little room at the ends, so a trace or a limit at a grid step stands
-  // clear of the frame.
-  const double room = (top - bottom) / 100;
-  top += room;
-  bottom -= room;
-  for (double s : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
-    axes.db_step = s;
-    if ((top - bottom) / s <= 8) break;
-  }
-  axes.db_low = std::floor(bottom / axes.db_step + 1e-9) * axes.db_step;
-  axes.db_high = std::ceil(top / axes.db_step - 1e-9) * axes.db_step;
-  return axes;
+  return layout_of(db, options).axes;
 }
 
 PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
@@ -202,8 +259,9 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
   scene.width = kWidth;
   scene.height = kHeight;
   scene.background = kBackground;
-  scene.title = options.title;
-  const PlotAxes a = plot_axes(db, options);
+  scene.title = plot_text(options.title);
+  const Layout layout = layout_of(db, options);
+  const PlotAxes& a = layout.axes;
   auto line = [&](std::string kind, std::vector<PlotPoint> run, PlotColour colour, double width) {
     PlotLine l;
     l.kind = std::move(kind);
@@ -254,16 +312,18 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
   const double l = crisp(a.left), r = crisp(a.right), t = crisp(a.top), b = crisp(a.bottom);
   line("frame", {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}}, kFrame, 1);
 
-  // The legend down the right, a sample of each line beside its name.
-  double legend_y = a.top + 12;
-  auto legend = [&](const std::string& name, const PlotLine& like) {
-    PlotLine* l =
-        line("legend " + like.kind, {{a.right + 16, legend_y - 4}, {a.right + 40, legend_y - 4}},
-             like.colour, like.width);
+  // The legend beside or below the plot, a sample of each line before its
+  // name, in the layout's order.
+  std::size_t entry = 0;
+  auto legend = [&](const PlotLine& like) {
+    const PlotPoint at = layout.at[entry];
+    PlotLine* l = line("legend " + like.kind, {{at.x, at.y - 4}, {at.x + kSample, at.y - 4}},
+                       like.colour, like.width);
     l->dash = like.dash;
     l->sweep = like.sweep;
-    text("legend", name, a.right + 46, legend_y, kTickSize, PlotAnchor::Start, kText);
-    legend_y += 20;
+    text("legend", layout.legend[entry], at.x + kSampleToName, at.y, kTickSize, PlotAnchor::Start,
+         kText);
+    ++entry;
   };
 
   if (options.mask)
@@ -298,19 +358,17 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
   // The legend's entries in the order of the lines: the sweeps, then limits.
   const std::size_t drawn = scene.lines.size();
   for (std::size_t i = 0; i < drawn; ++i)
-    if (scene.lines[i].kind == "sweep") {
-      const PlotLine like = scene.lines[i];
-      legend(legend_name(options, like.sweep), like);
-    }
+    if (scene.lines[i].kind == "sweep") legend(PlotLine(scene.lines[i]));
   for (std::size_t i = 0; i < drawn; ++i)
-    if (scene.lines[i].kind.starts_with("limit")) {
-      const PlotLine like = scene.lines[i];
-      legend(like.kind == "limit upper" ? "upper limit" : "lower limit", like);
-    }
+    if (scene.lines[i].kind.starts_with("limit")) legend(PlotLine(scene.lines[i]));
 
+  // The titles centred over the plot, a long one shortened to stay within
+  // the picture.
   const double middle = (a.left + a.right) / 2;
-  text("title", options.title, middle, 28, kTitleSize, PlotAnchor::Middle, kTitle);
-  text("subtitle", subtitle(db, options), middle, 48, kTickSize, PlotAnchor::Middle, kText);
+  const double room = 2 * (std::min(middle, kWidth - middle) - 8);
+  text("title", plot_fit(scene.title, kTitleSize, room), middle, 28, kTitleSize, PlotAnchor::Middle,
+       kTitle);
+  text("subtitle", subtitle(db, options, room), middle, 48, kTickSize, PlotAnchor::Middle, kText);
   text("unit", "Frequency (Hz)", middle, a.bottom + 42, kTickSize, PlotAnchor::Middle, kText);
   PlotText* level = text("unit", "Level (dB re full scale)", 22, (a.top + a.bottom) / 2, kTickSize,
                          PlotAnchor::Middle, kText);

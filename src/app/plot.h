@@ -12,6 +12,7 @@
 
 #include "app/files.h"
 #include "app/mask.h"
+#include "app/plot_text.h"
 #include "app/sweep_db.h"
 
 namespace app {
@@ -43,7 +44,7 @@ enum class PlotAnchor { Start, Middle, End };
 // A line of text from its baseline point; upright reads bottom to top.
 struct PlotText {
   std::string kind;  // "title", "subtitle", "tick hz", "tick db", "unit", "legend"
-  std::string text;  // printable ASCII
+  std::string text;  // UTF-8, without control characters
   PlotPoint at;
   double size = 12;  // the font's size (its em), in the scene's units
   PlotAnchor anchor = PlotAnchor::Start;
@@ -54,7 +55,7 @@ struct PlotText {
 struct PlotScene {
   double width = 0, height = 0;  // in units that the SVG takes as pixels
   PlotColour background;
-  std::string title;
+  std::string title;            // the file's name whole, as plot_text makes it
   std::vector<PlotLine> lines;  // drawn in order, under the texts
   std::vector<PlotText> texts;
 };
@@ -82,15 +83,10 @@ struct PlotOptions {
 PlotColour sweep_colour(int sweep);
 
 // The axes a plot of `db` takes: the sweeps' frequencies out to the 1-2-5
-// grid lines beyond, and their levels (and the mask's within them) with a
-// hundredth of their span to spare out to the level grid's steps.
+// grid lines beyond, and their levels (and the mask's within them) out to
+// the level grid's lines at or beyond them; the plotting area is what the
+// titles and the legend leave.
 PlotAxes plot_axes(const SweepDb& db, const PlotOptions& options);
-
-// The stroked font's design units an em of its texts holds.
-inline constexpr double kPlotFontEm = 32;
-
-// The width of `text` in the stroked font at `size`.
-double plot_text_width(const std::string& text, double size);
 
 PlotScene plot_scene(const SweepDb& db, const PlotOptions& options);
 

@@ -24,7 +24,7 @@ std::vector<std::vector<pc::RasterPoint>> text_runs(const PlotText& t, double sc
                : t.anchor == PlotAnchor::Middle ? -width / 2
                                                 : -width;
   std::vector<std::vector<pc::RasterPoint>> runs;
-  for (char ch : t.text) {
+  for (char ch : plot_glyphs(t.text)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < fonts::kStrokeFirst || c > fonts::kStrokeLast) continue;
     const fonts::StrokeGlyph& g = fonts::kStrokeGlyphs[c - fonts::kStrokeFirst];

@@ -23,9 +23,11 @@ std::string colour(PlotColour c) {
   return text;
 }
 
+// Text as XML takes it whatever it holds: well-formed UTF-8 without
+// control characters, the markup's own characters as entities.
 std::string escaped(const std::string& s) {
   std::string out;
-  for (char c : s) {
+  for (char c : plot_text(s)) {
     switch (c) {
       case '&':
         out += "&amp;";

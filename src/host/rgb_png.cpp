@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -70,6 +71,11 @@ std::string encode_rgb_png(const RgbImage& image, const std::string& title,
   char title_key[] = "Title", software_key[] = "Software", software[] = "sonovia";
   std::string title_text = title;
   text[0].compression = text[1].compression = PNG_TEXT_COMPRESSION_NONE;
+  // A tEXt chunk holds Latin-1, which readers would take UTF-8 bytes for:
+  // a title beyond printable ASCII goes in an iTXt chunk, whose text is UTF-8.
+  const bool ascii =
+      std::all_of(title.begin(), title.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (!ascii) text[0].compression = PNG_ITXT_COMPRESSION_NONE;
   text[0].key = title_key;
   text[0].text = title_text.data();
   text[1].key = software_key;

@@ -11,8 +11,9 @@
 
 namespace host {
 
-// Encodes `image` with `title` as its Title text and the resolution of a
-// picture drawn at 2 px a unit (144 dpi). Empty on success, else why not.
+// Encodes `image` with `title` (UTF-8 text) as its Title and the
+// resolution of a picture drawn at 2 px a unit (144 dpi). Empty on success,
+// else why not.
 std::string encode_rgb_png(const RgbImage& image, const std::string& title,
                            std::vector<std::uint8_t>* bytes);
 

@@ -232,8 +232,12 @@ TEST(PlotAxes, TheSweepsRangeOutToTheGridAndTheirLevelsToItsSteps) {
     double hz_low, hz_high, db_low, db_high;
   } cases[] = {
       // 76.26 to 77.78 Hz: less than a 1-2-5 step, so whole steps of 10.
-      {3, 1, 100, 191, 255, 50, 100, -7, 1},
-      {1000, 32, 10, 129, 255, 200, 50000, -50, 10},
+      // A sweep that tops out at 0 dB, full scale, has its top there: the
+      // level axis ends on the grid lines at or beyond the data.
+      {3, 1, 100, 191, 255, 50, 100, -7, 0},
+      {1000, 32, 10, 129, 255, 200, 50000, -50, 0},
+      // -6.09 to -2.08 dB: 4 dB, in 1 dB steps.
+      {1000, 32, 10, 191, 228, 200, 50000, -7, -2},
       // 0.38 Hz up: below 1 Hz.
       {1000, 0.5f, 1, 140, 141, 0.2, 500, -23, -18},
       // One point at 50.3 Hz, flat: 4 dB about its level.
