@@ -1,7 +1,9 @@
 // Limit masks come from outside: whatever the bytes, the parser either
 // refuses them (by a line that is one of the file's, or for the whole file)
-// and leaves the mask as it was, or gives limits of two points or more at
-// rising frequencies, the upper never below the lower. A sweep that runs on
+// and leaves the mask as it was, or gives limits at two frequencies or more,
+// rising but for steps (two points at one frequency, never three), each
+// step's frequency judged against its stricter level, the upper never
+// below the lower. A sweep that runs on
 // its limits then passes, one a dB above the upper fails, and the plot of
 // such a sweep draws the limits inside its frame.
 #include <algorithm>
@@ -23,11 +25,21 @@ using fuzz::check;
 
 void check_limit(const app::Limit& limit) {
   const auto& p = limit.points;
-  check(p.hz.size() == p.db.size() && p.hz.size() != 1);
+  check(p.hz.size() == p.db.size());
+  check(p.hz.empty() || p.hz.front() < p.hz.back());
   for (std::size_t i = 0; i < p.hz.size(); ++i) {
-    check(std::isfinite(p.hz[i]) && p.hz[i] > 0 && (i == 0 || p.hz[i] > p.hz[i - 1]));
+    check(std::isfinite(p.hz[i]) && p.hz[i] > 0 && (i == 0 || p.hz[i] >= p.hz[i - 1]));
+    check(i < 2 || p.hz[i] > p.hz[i - 2]);
     check(std::isfinite(p.db[i]) && std::fabs(p.db[i]) <= app::kMicCalMaxDb);
-    check(app::limit_db(limit, p.hz[i]) == p.db[i]);
+    const bool step_before = i > 0 && p.hz[i - 1] == p.hz[i];
+    const bool step_after = i + 1 < p.hz.size() && p.hz[i + 1] == p.hz[i];
+    if (!step_before && !step_after) {
+      check(app::limit_db(limit, p.hz[i]) == p.db[i]);
+    } else {
+      const double other = p.db[step_before ? i - 1 : i + 1];
+      const double stricter = limit.upper ? std::min(p.db[i], other) : std::max(p.db[i], other);
+      check(app::limit_db(limit, p.hz[i]) == stricter);
+    }
   }
   if (!p.hz.empty()) {
     check(!app::limit_db(limit, p.hz.front() / 2));
@@ -63,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const app::Limit* kind : {&mask.upper, &mask.lower})
     for (std::size_t i = 0; i < kind->points.hz.size(); ++i) {
       hz.push_back(kind->points.hz[i]);
-      if (i > 0) hz.push_back(std::sqrt(kind->points.hz[i - 1]) * std::sqrt(kind->points.hz[i]));
+      // Not within a step: the product of the roots need not be its frequency.
+      if (i > 0 && kind->points.hz[i - 1] < kind->points.hz[i])
+        hz.push_back(std::sqrt(kind->points.hz[i - 1]) * std::sqrt(kind->points.hz[i]));
     }
   std::sort(hz.begin(), hz.end());
   hz.erase(std::unique(hz.begin(), hz.end()), hz.end());

@@ -49,6 +49,13 @@ TEST(Mask, FileFormat) {
        {0, 0},
        {100, 1000},
        {0, -5}},
+      // Steps: two points at one frequency, the level before and after.
+      {"upper 100 -3\nupper 1000 -3\nupper 1000 0\nupper 5000 0\nlower 100 -9\nlower 100 "
+       "-6\nlower 5000 -6\n",
+       {100, 1000, 1000, 5000},
+       {-3, -3, 0, 0},
+       {100, 100, 5000},
+       {-9, -6, -6}},
   };
   for (const auto& c : cases) {
     const app::Mask m = parsed(c.text);
@@ -76,7 +83,17 @@ TEST(Mask, AMalformedMaskIsRefusedByItsLine) {
       {"upper 0 0\nupper 200 1\n", "line 1:"},
       {"upper -100 0\nupper 200 1\n", "line 1:"},
       {"upper 100 250\nupper 200 1\n", "line 1:"},
-      {"upper 100 0\nupper 100 1\n", "line 2:"},
+      {"upper 100 0\nupper 100 1\n", "line 1: the upper line's only frequency"},
+      {"upper 100 0\nupper 200 1\nupper 200 2\nupper 200 3\n",
+       "line 4: a third point at 200.00 Hz"},
+      {"upper 100 0\nupper 200 1\nupper 200 2\nupper 150 3\n", "line 4: a frequency below"},
+      // A step of one line across the other's level.
+      {"upper 100 0\nupper 500 0\nupper 500 -8\nupper 900 -8\nlower 100 -6\nlower 900 -6\n",
+       "the upper line runs below the lower at 500.00 Hz"},
+      // Both step at one frequency, the upper's before below the lower's after.
+      {"upper 100 -3\nupper 500 -3\nupper 500 0\nupper 900 0\n"
+       "lower 100 -9\nlower 500 -9\nlower 500 -2\nlower 900 -2\n",
+       "the upper line runs below the lower at 500.00 Hz"},
       {"upper 100 0\nlower 50 -9\nupper 90 1\n", "line 3:"},
       {"# one point\n\nupper 100 0\nlower 100 -3\nlower 200 -3\n", "line 3:"},
       {"lower 100 -3\nupper 100 0\nupper 200 0\nlower 5e3 -3\nlower 9e3 -1\n# kinds mixed\n",
@@ -122,6 +139,44 @@ TEST(Mask, ALimitHoldsFromItsFirstToItsLastFrequency) {
   EXPECT_FALSE(app::limit_db(m.lower, 1000).has_value()) << "no lower line";
 }
 
+// At a step the line is vertical: either side takes its own level, and the
+// step's own frequency the stricter of the two, for the upper line its
+// lower level and for the lower line its higher.
+TEST(Mask, AtAStepThePointIsJudgedAgainstTheStricterLevel) {
+  const app::Mask m = parsed(
+      "upper 100 -6\nupper 1000 -6\nupper 1000 0\nupper 4000 0\nupper 4000 -10\nupper 8000 -10\n"
+      "lower 100 -20\nlower 1000 -20\nlower 1000 -12\nlower 8000 -12\n");
+  struct Case {
+    double hz, upper, lower;
+  } cases[] = {
+      {999.999, -6, -20}, {1000, -6, -12},      {1000.001, 0, -12}, {2000, 0, -12},
+      {4000, -10, -12},   {4000.001, -10, -12}, {100, -6, -20},     {8000, -10, -12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    EXPECT_NEAR(*app::limit_db(m.upper, c.hz), c.upper, 1e-6);
+    EXPECT_NEAR(*app::limit_db(m.lower, c.hz), c.lower, 1e-6);
+  }
+  // Sweeps with points at the steps' frequencies: -3 dB at 1000 Hz fails
+  // against the level before the step up, though it would pass just after;
+  // -5 dB at 4000 Hz fails against the level after the step down.
+  const std::vector<double> hz = {500, 1000, 2000, 4000, 6000};
+  struct Sweep {
+    std::vector<double> db;
+    bool pass;
+    double worst_hz;
+  } sweeps[] = {
+      {{-8, -8, -8, -11, -11}, true, 4000},
+      {{-8, -3, -3, -11, -11}, false, 1000},
+      {{-8, -8, -5, -5, -11}, false, 4000},
+  };
+  for (const auto& s : sweeps) {
+    const app::Verdict v = app::check_sweep(m, hz, s.db);
+    EXPECT_EQ(v.pass, s.pass) << s.worst_hz;
+    EXPECT_EQ(v.hz, s.worst_hz);
+  }
+}
+
 // A sweep of points at 100, 200, ... 1000 Hz, every one at `db` but those
 // given.
 std::vector<double> hz_list() {
@@ -165,8 +220,41 @@ TEST(Mask, Verdicts) {
        500,
        0,
        true,
-       "sweep 1: pass, closest at 500.00 Hz: 0.00 dB, 0.00 dB under the upper limit"},
-      {"out by a rounding", {{4, 0.004}}, true, 0, 500, 0, true, nullptr},
+       "sweep 1: pass, closest at 500.00 Hz: 0.00 dB, at the upper limit"},
+      // Above by less than the exports' 0.01 dB is above: a fail, its
+      // distance to as many decimals as it takes.
+      {"above by 0.0049 dB",
+       {{4, 0.0049}},
+       false,
+       1,
+       500,
+       0.0049,
+       true,
+       "sweep 1: fail at 500.00 Hz: 0.0049 dB, 0.0049 dB above the upper limit; 1 point outside"},
+      {"above by 0.0051 dB",
+       {{4, 0.0051}},
+       false,
+       1,
+       500,
+       0.0051,
+       true,
+       "sweep 1: fail at 500.00 Hz: 0.01 dB, 0.01 dB above the upper limit; 1 point outside"},
+      {"under by 0.0003 dB",
+       {{4, -0.0003}},
+       true,
+       0,
+       500,
+       0.0003,
+       true,
+       "sweep 1: pass, closest at 500.00 Hz: -0.00030 dB, 0.00030 dB under the upper limit"},
+      {"below by 0.002 dB",
+       {{6, -6.002}},
+       false,
+       1,
+       700,
+       0.002,
+       false,
+       "sweep 1: fail at 700.00 Hz: -6.0020 dB, 0.0020 dB below the lower limit; 1 point outside"},
       {"one point over",
        {{4, 0.5}},
        false,

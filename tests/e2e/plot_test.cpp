@@ -27,14 +27,14 @@
 
 namespace {
 
-// Three sweeps of 1000 F-numbers from 24 at x4 (72.8 Hz to 3104 Hz): the
+// Three sweeps of 999 F-numbers from 24 at x4 (72.8 Hz to 3101 Hz): the
 // first at level 191 (-6.09 dB) but full scale at F-number 600, the second
 // at 160, the third at 140 with no signal at points 400 to 409.
 std::string file_bytes() {
   std::string b(7012, '\0');
-  const unsigned char header[] = {0x00, 0x1A, 3, 0, 0xE8, 3, 4, 0, 0xFF, 3, 24, 0};
+  const unsigned char header[] = {0x00, 0x1A, 3, 0, 0xE7, 3, 4, 0, 0xFE, 3, 24, 0};
   std::copy(std::begin(header), std::end(header), b.begin());
-  for (int p = 0; p < 1000; ++p) {
+  for (int p = 0; p < 999; ++p) {
     b[12 + 7 * p] = static_cast<char>(p + 24 == 600 ? 255 : 191);
     b[12 + 7 * p + 1] = static_cast<char>(160);
     b[12 + 7 * p + 2] = static_cast<char>(p >= 400 && p < 410 ? 128 : 140);
@@ -194,7 +194,7 @@ TEST(Plots, SmoothingAndLimitsReachThePlotsAndTheExports) {
             "# within 3 dB of -6\nupper 100 -3\nupper 3000 -3\nlower 100 -9\nlower 3000 -9\n");
   const Csv plain = csv_of(e2e::run({"--export-csv", "m.snv"}, in(dir)).out);
   const Csv smoothed = csv_of(e2e::run({"--export-csv", "m.snv", "--smooth", "1/3"}, in(dir)).out);
-  ASSERT_EQ(plain.hz.size(), 1000u);
+  ASSERT_EQ(plain.hz.size(), 999u);
   ASSERT_EQ(smoothed.hz, plain.hz);
   // F-number 600's third octave holds F-numbers 535 to 673: 139 points,
   // one of them at full scale.
@@ -343,6 +343,287 @@ TEST(Plots, InputsItCannotUseWriteNothing) {
     EXPECT_EQ(read_file(dir.file("m.snv")), file_bytes());
     EXPECT_FALSE(exists(dir.file("none.snv")));
   }
+}
+
+// The frame of the plotting area, as the SVG draws it.
+struct Frame {
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Frame frame_of(const xml::Element& svg) {
+  Frame f;
+  const auto frames = svg.with_class("frame");
+  EXPECT_EQ(frames.size(), 1u);
+  if (frames.empty()) return f;
+  const auto points = plot_reading::runs(frames[0]->attribute("d"))[0];
+  f.left = f.right = points[0].x;
+  f.top = f.bottom = points[0].y;
+  for (const auto& p : points) {
+    f.left = std::min(f.left, p.x);
+    f.right = std::max(f.right, p.x);
+    f.top = std::min(f.top, p.y);
+    f.bottom = std::max(f.bottom, p.y);
+  }
+  return f;
+}
+
+bool is(const host::RgbImage& image, int x, int y, app::PlotColour c) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+  const std::uint8_t* p = image.at(x, y);
+  return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+}
+
+constexpr app::PlotColour kTitleColour{0xFF, 0xFF, 0xFF}, kTextColour{0xDD, 0xDD, 0xDD};
+
+// A file's name is the plot's title whatever its bytes: the SVG is XML, its
+// title U+FFFD for each stretch that is not UTF-8 and for each control
+// character, valid UTF-8 as it is; the PNG keeps such a title as UTF-8 in
+// an iTXt chunk, plain ASCII in tEXt.
+TEST(Plots, TheTitleIsWellFormedTextWhateverTheFilesNameHolds) {
+  e2e::TempDir dir;
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string utf8 =
+      "gr\xC3\xBC\xC3\x9F"
+      "e-\xE2\x82\xAC.snv";
+  struct Case {
+    std::string name, title;
+  } cases[] = {
+      {"latin1-\xE4\xF6.snv", "latin1-" + r + r + ".snv"},
+      {"ctl\x01.snv", "ctl" + r + ".snv"},
+      {"tab\tand\x7F.snv", "tab" + r + "and" + r + ".snv"},
+      {"cut-\xE2\x82.snv", "cut-" + r + ".snv"},
+      {"c1-\xC2\x85.snv", "c1-" + r + ".snv"},
+      {utf8, utf8},
+      {"plain.snv", "plain.snv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    dir.write(c.name, file_bytes());
+    const auto svg_run = e2e::run({"--export-svg", c.name}, in(dir));
+    EXPECT_EQ(svg_run.status, 0) << svg_run.err;
+    EXPECT_EQ(svg_run.err, "");
+    const auto svg = parse_svg(svg_run.out);
+    ASSERT_TRUE(svg);
+    const auto titles = svg->find([](const xml::Element& e) { return e.name == "title"; });
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->text, c.title);
+    ASSERT_EQ(svg->with_class("title").size(), 1u);
+    EXPECT_EQ(svg->with_class("title")[0]->text, c.title);
+
+    const auto png_run = e2e::run({"--export-png", c.name}, in(dir));
+    EXPECT_EQ(png_run.status, 0) << png_run.err;
+    EXPECT_EQ(png_run.err, "");
+    decode(png_run.out);
+    const bool ascii = c.title == "plain.snv";
+    const std::string chunk = ascii ? "tEXtTitle" + std::string(1, '\0') + c.title
+                                    : "iTXtTitle" + std::string(5, '\0') + c.title;
+    EXPECT_NE(png_run.out.find(chunk), std::string::npos);
+  }
+}
+
+// A name of 200 characters is shortened in its middle with an ellipsis,
+// its start and its extension kept, and stays within the picture: the
+// SVG's title and the PNG's strokes alike.
+TEST(Plots, ALongNameIsShortenedWithinThePicture) {
+  e2e::TempDir dir;
+  const std::string name = std::string(96, 'a') + std::string(100, 'b') + ".snv";
+  ASSERT_EQ(name.size(), 200u);
+  dir.write(name, file_bytes());
+  const auto svg = parse_svg(e2e::run({"--export-svg", name}, in(dir)).out);
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(svg->find([](const xml::Element& e) { return e.name == "title"; })[0]->text, name)
+      << "the document's title is the whole name";
+  const xml::Element& title = *svg->with_class("title")[0];
+  EXPECT_TRUE(title.text.starts_with("aaaa")) << title.text;
+  EXPECT_TRUE(title.text.ends_with("bbbb.snv")) << title.text;
+  EXPECT_NE(title.text.find("\xE2\x80\xA6"), std::string::npos) << title.text;
+  const double half = app::plot_text_width(title.text, std::stod(title.attribute("font-size"))) / 2;
+  const double x = std::stod(title.attribute("x"));
+  EXPECT_GE(x - half, 0.0);
+  EXPECT_LE(x + half, 800.0);
+
+  // The PNG's title, white strokes above the plot, leaves its edges clear.
+  const host::RgbImage png = decode(e2e::run({"--export-png", name}, in(dir)).out);
+  ASSERT_EQ(png.width, 1600);
+  int strokes = 0, at_edges = 0;
+  for (int y = 0; y < 2 * 36; ++y)
+    for (int x = 0; x < png.width; ++x)
+      if (is(png, x, y, kTitleColour)) {
+        ++strokes;
+        at_edges += x < 8 || x >= png.width - 8;
+      }
+  EXPECT_GT(strokes, 1000);
+  EXPECT_EQ(at_edges, 0);
+}
+
+// A legend of short names stands beside the plot; a long label puts it
+// below the plot, which keeps the picture's width, in the SVG and the PNG.
+TEST(Plots, ALongLabelPutsTheLegendBelowThePlotNotBesideIt) {
+  e2e::TempDir dir;
+  dir.write("m.snv", file_bytes());
+  const std::string label = "Left woofer, 1 m, gated at 12 ms";
+  ASSERT_EQ(label.size(), 32u);
+  const auto beside = parse_svg(e2e::run({"--export-svg", "m.snv"}, in(dir)).out);
+  const auto below =
+      parse_svg(e2e::run({"--export-svg", "m.snv", "--label", "1=" + label}, in(dir)).out);
+  ASSERT_TRUE(beside && below);
+  const Frame fb = frame_of(*beside), fl = frame_of(*below);
+  for (const auto* t : beside->with_class("legend"))
+    EXPECT_GT(std::stod(t->attribute("x")), fb.right);
+  EXPECT_GE(fl.right - fl.left, fb.right - fb.left);
+  EXPECT_GE(fl.right - fl.left, 0.85 * 800);
+  std::vector<std::string> names;
+  for (const auto* t : below->with_class("legend")) {
+    names.push_back(t->text);
+    const double x = std::stod(t->attribute("x")), y = std::stod(t->attribute("y"));
+    EXPECT_GT(y, fl.bottom + 42) << t->text << ": below the frequency axis's unit";
+    EXPECT_LE(y, 500.0) << t->text;
+    EXPECT_GE(x, fl.left) << t->text;
+    EXPECT_LE(x + app::plot_text_width(t->text, 12), fl.right) << t->text;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{label, "Sweep 2", "Sweep 3"}));
+
+  // In the PNG the legend's names are below the frame, none right of it
+  // (where only the last frequency label reaches, below the frame).
+  const host::RgbImage png =
+      decode(e2e::run({"--export-png", "m.snv", "--label", "1=" + label}, in(dir)).out);
+  ASSERT_EQ(png.width, 1600);
+  int right = 0, under = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x)
+      if (is(png, x, y, kTextColour)) {
+        right += x > 2 * fl.right + 4 && y < 2 * fl.bottom;
+        under += y > 2 * (fl.bottom + 42);
+      }
+  EXPECT_EQ(right, 0);
+  EXPECT_GT(under, 200);
+}
+
+// Sweep 1 reaches 0 dB, full scale, at one point: the level axis's top is
+// 0 dB and that point lies on the frame's top edge, with or without a mask
+// whose upper line runs at 0 dB too.
+TEST(Plots, DataThatTopsOutAtFullScaleHasTheLevelAxisTopThere) {
+  e2e::TempDir dir;
+  dir.write("m.snv", file_bytes());
+  dir.write("mask.txt", "upper 50 0\nupper 4000 0\nlower 50 -30\nlower 4000 -30\n");
+  for (const bool masked : {false, true}) {
+    SCOPED_TRACE(masked ? "with the mask" : "without");
+    std::vector<std::string> extra;
+    if (masked) extra = {"--limits", "mask.txt"};
+    auto with = [&](std::vector<std::string> args) {
+      args.insert(args.end(), extra.begin(), extra.end());
+      return e2e::run(args, in(dir)).out;
+    };
+    const auto svg = parse_svg(with({"--export-svg", "m.snv"}));
+    ASSERT_TRUE(svg);
+    const auto ticks = svg->with_class("tick db");
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_EQ(ticks.back()->text, "0");
+    const Frame f = frame_of(*svg);
+    const auto levels = svg->with_class("grid db");
+    EXPECT_EQ(plot_reading::runs(levels.back()->attribute("d"))[0][0].y, f.top);
+
+    const plot_reading::Axes axes = plot_reading::axes_of(*svg);
+    const host::RgbImage png = decode(with({"--export-png", "m.snv"}));
+    ASSERT_EQ(png.width, 1600);
+    const int x = static_cast<int>(axes.x_of(1820.65) * 2);
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; ++dy)
+      for (int dx = -2; dx <= 2 && !found; ++dx)
+        found = is(png, x + dx, static_cast<int>(f.top * 2) + dy, app::sweep_colour(1));
+    EXPECT_TRUE(found) << "sweep 1's full-scale point on the frame's top";
+  }
+}
+
+// --check judges a point above the upper limit (or below the lower) by any
+// amount as outside, and words it so, with the decimals that show how far;
+// a point on a limit passes. Sweep 2 lies flat at 20 log10(32 / 127) dB.
+TEST(Check, APointJustOutsideALimitFailsAndReadsAsOutside) {
+  e2e::TempDir dir;
+  dir.write("m.snv", file_bytes());
+  const double level = 20 * std::log10(32.0 / 127.0);
+  auto mask = [&](const char* kind, double by) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s 50 %.17g\n%s 4000 %.17g\n", kind, level + by, kind,
+                  level + by);
+    return std::string(text);
+  };
+  const std::string head = "sweep 2: ";
+  struct Case {
+    const char* kind;
+    double by;  // where the limit lies from the sweep
+    int status;
+    std::string out;
+  } cases[] = {
+      {"upper", -0.0049, 1,
+       "fail at 72.83 Hz: -11.9731 dB, 0.0049 dB above the upper limit; 999 points outside"},
+      {"upper", -0.0051, 1,
+       "fail at 72.83 Hz: -11.97 dB, 0.01 dB above the upper limit; 999 points outside"},
+      {"upper", 0.0049, 0,
+       "pass, closest at 72.83 Hz: -11.9731 dB, 0.0049 dB under the upper limit"},
+      {"upper", 0, 0, "pass, closest at 72.83 Hz: -11.97 dB, at the upper limit"},
+      {"lower", 0.0049, 1,
+       "fail at 72.83 Hz: -11.9731 dB, 0.0049 dB below the lower limit; 999 points outside"},
+      {"lower", 0, 0, "pass, closest at 72.83 Hz: -11.97 dB, at the lower limit"},
+      {"lower", -0.02, 0, "pass, closest at 72.83 Hz: -11.97 dB, 0.02 dB over the lower limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.by));
+    dir.write("mask.txt", mask(c.kind, c.by));
+    const auto r = e2e::run({"--check", "m.snv", "--limits", "mask.txt", "--sweep", "2"}, in(dir));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, head + c.out + "\n");
+  }
+}
+
+// A step, two points at one frequency, makes the line vertical there:
+// sweep 1's full-scale point sounds 1820.654296875 Hz, and a step up from
+// -3 to 0 dB just below it lets it pass, at it or just above it does not
+// (at the step the stricter level holds); a step down at it fails it too.
+// The plot draws the step as a vertical line.
+TEST(Check, AStepInAMaskIsVerticalAndItsFrequencyTakesTheStricterLevel) {
+  e2e::TempDir dir;
+  dir.write("m.snv", file_bytes());
+  auto step = [](const char* at, const char* before, const char* after) {
+    return std::string("upper 50 ") + before + "\nupper " + at + " " + before + "\nupper " + at +
+           " " + after + "\nupper 4000 " + after + "\n";
+  };
+  const std::string fail =
+      "sweep 1: fail at 1820.65 Hz: 0.00 dB, 3.00 dB above the upper limit; 1 point outside\n";
+  struct Case {
+    std::string mask;
+    int status;
+    std::string out;  // the whole of it, or its start when it ends in "..."
+  } cases[] = {
+      {step("1820.65", "-3", "0"), 0,
+       "sweep 1: pass, closest at 1820.65 Hz: 0.00 dB, at the upper limit\n"},
+      {step("1820.654296875", "-3", "0"), 1, fail},
+      {step("1820.66", "-3", "0"), 1, fail},
+      {step("1820.654296875", "0", "-3"), 1,
+       "sweep 1: fail at 1820.65 Hz: 0.00 dB, 3.00 dB above the upper limit; 1 point outside\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    dir.write("mask.txt", c.mask);
+    const auto r = e2e::run({"--check", "m.snv", "--limits", "mask.txt", "--sweep", "1"}, in(dir));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+
+  dir.write("mask.txt", step("1000", "-3", "0"));
+  const auto svg =
+      parse_svg(e2e::run({"--export-svg", "m.snv", "--limits", "mask.txt"}, in(dir)).out);
+  ASSERT_TRUE(svg);
+  const plot_reading::Axes axes = plot_reading::axes_of(*svg);
+  const auto lines = svg->with_class("limit upper");
+  ASSERT_EQ(lines.size(), 1u);
+  const auto run = plot_reading::runs(lines[0]->attribute("d"))[0];
+  ASSERT_EQ(run.size(), 4u);
+  EXPECT_EQ(run[1].x, run[2].x);
+  EXPECT_NEAR(run[1].x, axes.x_of(1000), 1.0);
+  EXPECT_NEAR(run[1].y, axes.y_of(-3), 1.0);
+  EXPECT_NEAR(run[2].y, axes.y_of(0), 1.0);
 }
 
 }  // namespace
