@@ -6,9 +6,11 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/export.h"
+#include "app/files.h"
 #include "app/plot_export.h"
 #include "app/sonovia.h"
 #include "host/script.h"
@@ -23,7 +25,13 @@ namespace {
 std::unique_ptr<host::Script> load_script(const std::string& path) {
   try {
     std::string text;
-    if (const std::string why = host::read_script(path, &text); !why.empty()) {
+    auto waiting = [&] {
+      std::fprintf(stderr,
+                   "sonovia: the script %s is a FIFO that nothing writes to yet: waiting for "
+                   "its writer (SIGTERM ends the wait)\n",
+                   path.c_str());
+    };
+    if (const std::string why = host::read_script(path, &text, waiting); !why.empty()) {
       std::fprintf(stderr, "sonovia: cannot read the script %s: %s\n", path.c_str(), why.c_str());
       return nullptr;
     }
@@ -51,6 +59,29 @@ bool deliver(const std::string& bytes, const std::string& output) {
   return true;
 }
 
+// What the script's lines write, for the check that they write over no
+// other file of the run.
+std::vector<pc::NamedFile> shots_of(const host::Script& script, const std::string& path) {
+  std::vector<pc::NamedFile> shots;
+  for (const host::Script::Step& step : script.steps())
+    if (const auto* shot = std::get_if<host::Screenshot>(&step.event))
+      shots.push_back({path + ": line " + std::to_string(step.line) + ": shot", shot->path});
+  return shots;
+}
+
+// Empty, or why a --label names a sweep that the measurement file does not
+// hold. A file that cannot be read is left for the plot to tell.
+std::string unused_label(const pc::CommandLine& cl) {
+  auto m = std::make_unique<app::Measurement>();
+  if (!app::read_measurement(cl.export_file, m.get())) return {};
+  const int columns = app::columns_in_use(*m);
+  for (int n = columns + 1; n <= static_cast<int>(cl.labels.size()); ++n)
+    if (!cl.labels[static_cast<std::size_t>(n - 1)].empty())
+      return cl.export_file + ": --label " + std::to_string(n) + ": no sweep " + std::to_string(n) +
+             " (it holds " + std::to_string(columns) + ")";
+  return {};
+}
+
 // A measurement file as text or as a plot; nothing written unless the whole
 // of it can be made, so a pipe never takes half an export for one.
 int export_file(const pc::CommandLine& cl) {
@@ -58,6 +89,10 @@ int export_file(const pc::CommandLine& cl) {
   std::string text, error;
   int status = 0;
   if (cl.export_format == Format::Png || cl.export_format == Format::Svg) {
+    if (const std::string why = unused_label(cl); !why.empty()) {
+      std::fprintf(stderr, "sonovia: %s\n", why.c_str());
+      return 2;
+    }
     app::PlotRequest request;
     request.format = cl.export_format == Format::Png ? app::PlotRequest::Format::Png
                                                      : app::PlotRequest::Format::Svg;
@@ -126,6 +161,11 @@ int list_devices() {
   return 0;
 }
 
+int out_of_memory(int status) {
+  std::fputs("sonovia: out of memory\n", stderr);
+  return status;
+}
+
 // The run of the command line; main adds the end of one out of memory.
 int run(int argc, char** argv) {
   const pc::CommandLine cl = pc::parse_command_line(std::vector<std::string>(argv, argv + argc));
@@ -137,12 +177,19 @@ int run(int argc, char** argv) {
       std::printf("sonovia %s\n", SONOVIA_VERSION);
       return 0;
     case pc::CommandLine::Action::Error:
-      std::fprintf(stderr, "sonovia: %s\n%s", cl.error.c_str(), pc::usage_text().c_str());
+      std::fprintf(stderr, "sonovia: %s\n%s; try sonovia --help\n", cl.error.c_str(),
+                   pc::usage_line().c_str());
       return 2;
     case pc::CommandLine::Action::Export:
       return export_file(cl);
     case pc::CommandLine::Action::Check:
-      return check_file(cl);
+      // Its status 1 says that a sweep fails: a check that could not be
+      // made is 2.
+      try {
+        return check_file(cl);
+      } catch (const std::bad_alloc&) {
+        return out_of_memory(2);
+      }
     case pc::CommandLine::Action::ListDevices:
       return list_devices();
     case pc::CommandLine::Action::Run:
@@ -155,6 +202,13 @@ int run(int argc, char** argv) {
 
   std::unique_ptr<host::Script> script;
   if (!cl.config.script.empty() && !(script = load_script(cl.config.script))) return 2;
+  if (script) {
+    const std::string clash = pc::clashing_files(cl.config, shots_of(*script, cl.config.script));
+    if (!clash.empty()) {
+      std::fprintf(stderr, "sonovia: %s\n", clash.c_str());
+      return 2;
+    }
+  }
   // Headless, nothing but a script can ever reach the program: without one it
   // ends at once, as at the end of an empty script, instead of running
   // through virtual time for ever.
@@ -211,7 +265,6 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fputs("sonovia: out of memory\n", stderr);
-    return 1;
+    return out_of_memory(1);
   }
 }

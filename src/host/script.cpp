@@ -73,9 +73,10 @@ bool parse_button(const std::string& s, int& bit) {
 
 }  // namespace
 
-std::string read_script(const std::string& path, std::string* text) {
+std::string read_script(const std::string& path, std::string* text,
+                        const std::function<void()>& waiting) {
   return path == "-" ? read_stream(std::cin, kMaxScriptBytes, text)
-                     : read_file(path, kMaxScriptBytes, text);
+                     : read_whole(path, kMaxScriptBytes, text, waiting);
 }
 
 bool parse_key(const std::string& name, KeyStroke& out) {
@@ -124,7 +125,7 @@ Script Script::parse(std::istream& in) {
   std::string raw;
   int line = 0;
   bool quit = false;
-  auto add = [&](Event e) { script.steps_.push_back({at, std::move(e)}); };
+  auto add = [&](Event e) { script.steps_.push_back({at, std::move(e), line}); };
   auto pass = [&](std::int64_t ns) {
     if (at > std::numeric_limits<std::int64_t>::max() - ns)
       throw ScriptError(line, "the script's time passes the clock's end (292 years)");
@@ -149,7 +150,10 @@ Script Script::parse(std::istream& in) {
     } else if (word == "key") {
       KeyStroke k;
       if (arg.empty() || !parse_key(arg, k)) throw ScriptError(line, "unknown key '" + arg + "'");
-      add(k);
+      if (k.key == Key::F12)
+        add(MeasureLoop{});
+      else
+        add(k);
     } else if (word == "type") {
       // The text is taken as written after one separating blank.
       std::string t = raw.substr(raw.find("type") + 4);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <stdexcept>
 #include <string>
@@ -27,8 +28,11 @@ class ScriptError : public std::runtime_error {
 inline constexpr std::size_t kMaxScriptBytes = std::size_t(4) << 20;
 
 // The text of the script at `path` ("-": standard input), of at most
-// kMaxScriptBytes. Empty on success, else why it cannot be had.
-std::string read_script(const std::string& path, std::string* text);
+// kMaxScriptBytes: a file, a pipe, a FIFO or a device. Empty on success, else
+// why it cannot be had. `waiting` is called once when the read waits for a
+// FIFO's first writer.
+std::string read_script(const std::string& path, std::string* text,
+                        const std::function<void()>& waiting = {});
 
 class Script {
  public:
@@ -37,6 +41,8 @@ class Script {
 
   // Throws ScriptError naming the first bad line, or the line whose time
   // passes the clock's end: device time is 64-bit nanoseconds, 292 years.
+  // `key F12`, with any modifier, is the window's F12: it measures the sound
+  // loop (host::MeasureLoop) and never reaches the program as a key.
   static Script parse(std::istream& in);
 
   // Moves the events due by device time `now` (ns) into `out`; after the last
@@ -49,6 +55,7 @@ class Script {
   struct Step {
     std::int64_t at = 0;
     Event event;
+    int line = 0;  // the script's line that gave it
   };
   const std::vector<Step>& steps() const { return steps_; }
 

@@ -96,11 +96,12 @@ TEST_F(NamedInputs, WhatIsNoRegularFileOrTooLargeIsRefusedUnread) {
       {{"--export-frd", "m.snv", "--mic-cal", "/dev/zero"}, 1, "/dev/zero: not a regular file"},
       {{"--export-frd", "m.snv", "--mic-cal", cal4g}, 1, "cal: larger than 4 MiB"},
       {{"--export-frd", "m.snv", "--mic-cal", cal_over}, 1, "cal_over: larger than 4 MiB"},
-      {{"--headless", "--script", "dir"}, 2, "cannot read the script dir: not a regular file"},
-      {{"--headless", "--script", "fifo"}, 2, "cannot read the script fifo: not a regular file"},
+      // A script may be a pipe, a FIFO or a device (script_input_test.cpp);
+      // not a directory, nor more than its bound.
+      {{"--headless", "--script", "dir"}, 2, "cannot read the script dir: a directory"},
       {{"--headless", "--script", "/dev/zero"},
        2,
-       "cannot read the script /dev/zero: not a regular file"},
+       "cannot read the script /dev/zero: larger than 4 MiB"},
       {{"--headless", "--script", script4g}, 2, "cannot read the script script: larger than 4 MiB"},
       {{"--headless", "--script", "quit.txt", "--input", "fifo.wav"},
        2,

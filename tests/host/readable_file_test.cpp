@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -87,6 +89,74 @@ TEST_F(ReadableFile, ReadsAtAnOffsetAndTellsAFileCutShortSinceItWasOpened) {
   fs::resize_file(path, 5);
   EXPECT_FALSE(f.read_at(3, got));
   EXPECT_EQ(f.error(), "cut short while it was read");
+}
+
+// A script may come through a pipe, a FIFO or a device: read to its end, up
+// to the limit; a regular file is judged by its size first, as read_file
+// judges it, and a directory is refused.
+TEST_F(ReadableFile, ReadWholeTakesWhatIsNoDirectoryUpToTheLimit) {
+  fs::create_directory(file("dir"));
+  int small[2], large[2];
+  ASSERT_EQ(::pipe(small), 0);
+  ASSERT_EQ(::pipe(large), 0);
+  ASSERT_EQ(::write(small[1], "wait 5\n", 7), 7);
+  const std::string over(kLimit + 1, 'x');
+  ASSERT_EQ(::write(large[1], over.data(), over.size()), static_cast<ssize_t>(over.size()));
+  ::close(small[1]);
+  ::close(large[1]);
+  auto fd_path = [](int fd) { return "/proc/self/fd/" + std::to_string(fd); };
+  const struct {
+    std::string path;
+    std::string text, error;
+  } cases[] = {
+      {put("small", "20 1\n"), "20 1\n", ""},
+      {put("one over", over), "", "larger than 1000 bytes"},
+      {sparse("4 GiB", std::uint64_t(4) << 30), "", "larger than 1000 bytes"},
+      {fd_path(small[0]), "wait 5\n", ""},
+      {fd_path(large[0]), "", "larger than 1000 bytes"},
+      {"/dev/null", "", ""},
+      {"/dev/zero", "", "larger than 1000 bytes"},
+      {file("dir"), "", "a directory"},
+      {file("none"), "", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "untouched";
+    int waits = 0;
+    EXPECT_EQ(host::read_whole(c.path, kLimit, &text, [&] { ++waits; }), c.error);
+    EXPECT_EQ(text, c.error.empty() ? c.text : "untouched");
+    EXPECT_EQ(waits, 0) << "nothing here waits for a writer";
+  }
+  ::close(small[0]);
+  ::close(large[0]);
+}
+
+// A FIFO that nothing writes to yet is said to be waited for, once, and the
+// read takes what its writer then gives; a writer that gives nothing leaves
+// it empty.
+TEST_F(ReadableFile, ReadWholeWaitsForAFifosWriter) {
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0644), 0);
+  for (const std::string& sent : {std::string("shot a.png\n"), std::string()}) {
+    SCOPED_TRACE(sent.empty() ? "a writer that gives nothing" : "a writer that gives a line");
+    std::promise<void> told;
+    std::thread writer([&] {
+      told.get_future().wait();
+      const int fd = ::open(file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+      ::close(fd);
+    });
+    std::string text = "untouched";
+    int waits = 0;
+    EXPECT_EQ(host::read_whole(file("fifo"), kLimit, &text,
+                               [&] {
+                                 if (++waits == 1) told.set_value();
+                               }),
+              "");
+    writer.join();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(text, sent);
+  }
 }
 
 TEST(ReadStream, StopsPastTheLimit) {

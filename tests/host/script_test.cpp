@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 #include <variant>
+#include <vector>
 
 #include "host/script.h"
 
@@ -184,6 +185,27 @@ TEST(ScriptTest, KeyNames) {
     KeyStroke k;
     EXPECT_FALSE(host::parse_key(bad, k));
   }
+}
+
+// F12 is the window's own key: in a script too it measures the sound loop
+// again, with any modifier, and the program never sees it as a key.
+TEST(ScriptTest, F12MeasuresTheLoopAsInTheWindow) {
+  const Script s = parse("key F12\nwait 5\nkey Shift-F12\nkey F11\n");
+  const auto& st = s.steps();
+  ASSERT_EQ(st.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<host::MeasureLoop>(st[0].event));
+  EXPECT_TRUE(std::holds_alternative<host::MeasureLoop>(st[1].event));
+  EXPECT_EQ(st[1].at, 5 * kMs);
+  EXPECT_EQ(key_at(s, 2).key, Key::F11);
+}
+
+// Each step knows its line, for a refusal of what the line asks.
+TEST(ScriptTest, StepsKeepTheirLine) {
+  const Script s = parse("# shots\n\nshot a.png\ntype ab\n  click left\n");
+  std::vector<int> lines;
+  for (const Script::Step& step : s.steps()) lines.push_back(step.line);
+  EXPECT_EQ(lines, (std::vector<int>{3, 4, 4, 5, 5, 5}));
+  EXPECT_EQ(std::get<host::Screenshot>(s.steps()[0].event).path, "a.png");
 }
 
 struct ErrorCase {

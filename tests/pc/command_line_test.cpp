@@ -15,10 +15,9 @@ pc::CommandLine parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, OptionsSetTheMachineAndTheRestGoesToTheProgram) {
-  auto cl = parse({"2",        "--headless", "--script",      "s.txt",  "--dut",    "lowpass:5000",
-                   "--no-fm",  "--no-mouse", "--heap",        "100000", "--record", "r.wav",
-                   "--lpt2",   "lp:q1",      "--trace-ports", "t.txt",  "--scale",  "3",
-                   "--output", "none"});
+  auto cl = parse({"2", "--headless", "--script", "s.txt", "--dut", "lowpass:5000", "--no-fm",
+                   "--no-mouse", "--heap", "100000", "--record", "r.wav", "--lpt2", "lp:q1",
+                   "--trace-ports", "t.txt", "--output", "none"});
   ASSERT_EQ(cl.action, pc::CommandLine::Action::Run) << cl.error;
   EXPECT_EQ(cl.args, std::vector<std::string>{"2"});
   EXPECT_TRUE(cl.config.headless);
@@ -30,8 +29,11 @@ TEST(CommandLine, OptionsSetTheMachineAndTheRestGoesToTheProgram) {
   EXPECT_EQ(cl.config.record, "r.wav");
   EXPECT_EQ(cl.config.lpt[1], "lp:q1");
   EXPECT_EQ(cl.config.trace_ports, "t.txt");
-  EXPECT_EQ(cl.config.scale, 3);
   EXPECT_EQ(cl.config.output, "none");
+  const auto window = parse({"--scale", "3", "--fullscreen"});
+  ASSERT_EQ(window.action, pc::CommandLine::Action::Run) << window.error;
+  EXPECT_EQ(window.config.scale, 3);
+  EXPECT_TRUE(window.config.fullscreen);
 }
 
 TEST(CommandLine, Defaults) {
@@ -127,6 +129,85 @@ TEST(CommandLine, ErrorsNameTheProblem) {
     EXPECT_EQ(cl.action, pc::CommandLine::Action::Error) << c.args[0];
     EXPECT_NE(cl.error.find(c.says), std::string::npos) << cl.error;
   }
+}
+
+// An option given twice would have its second value replace the first: a
+// check could pass against the mask given last.
+TEST(CommandLine, AnOptionThatTakesAValueIsGivenOnce) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--export-png", "m.snv"}, {"--export-frd", "m.snv"}, {"--check", "m.snv"}, {}};
+  const struct {
+    const char* option;
+    const char* value;
+    std::size_t run;  // of `runs`, the one the option goes with
+  } cases[] = {
+      {"--limits", "k.txt", 2},      {"--smooth", "1/3", 0},  {"-o", "p.png", 0},
+      {"--mic-cal", "c.txt", 1},     {"--sweep", "2", 1},     {"--script", "s.txt", 3},
+      {"--dut", "flat", 3},          {"--input", "a.wav", 3}, {"--output", "none", 3},
+      {"--record", "r.wav", 3},      {"--heap", "100000", 3}, {"--scale", "2", 3},
+      {"--lpt1", "p.prn", 3},        {"--lpt2", "lp:q", 3},   {"--trace-ports", "t.txt", 3},
+      {"--output-device", "HDMI", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::vector<std::string> args = runs[c.run];
+    if (c.run == 2 && std::string(c.option) != "--limits")
+      args.insert(args.end(), {"--limits", "k.txt"});
+    args.insert(args.end(), {c.option, c.value});
+    ASSERT_NE(parse(args).action, pc::CommandLine::Action::Error) << parse(args).error;
+    args.insert(args.end(), {c.option, c.value});
+    const auto cl = parse(args);
+    EXPECT_EQ(cl.action, pc::CommandLine::Action::Error);
+    EXPECT_EQ(cl.error, std::string(c.option) + " given twice");
+  }
+  for (const char* option : {"--input-device", "--input-gain"}) {
+    const auto cl = parse({"--input", "host", option, "6", option, "6"});
+    EXPECT_EQ(cl.error, std::string(option) + " given twice");
+  }
+}
+
+// What would go unused is refused: a word the program does not read, a
+// second measurement file, an option of the machine in a run without one,
+// an option of the loopback or of the window in a run without them.
+TEST(CommandLine, WhatWouldGoUnusedIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--headless", "foo", "--script", "q.txt"},
+       "unknown argument foo (the program's one argument is the printer port, 1 or 2)"},
+      {{"2", "1"}, "1 would go unused: the program's one argument is the printer port"},
+      {{"--export-png", "a.snv", "b.snv"},
+       "b.snv would go unused: --export-png takes one measurement file"},
+      {{"2", "--check", "a.snv", "--limits", "k.txt"},
+       "2 would go unused: --check takes one measurement file"},
+      {{"--list-devices", "2"}, "2 would go unused: --list-devices takes no argument"},
+      {{"--export-csv", "m.snv", "--script", "s.txt"},
+       "--script goes with a run of the program, not with --export-csv"},
+      {{"--no-fm", "--check", "m.snv", "--limits", "k.txt"},
+       "--no-fm goes with a run of the program, not with --check"},
+      {{"--list-devices", "--output-device", "HDMI"},
+       "--output-device goes with a run of the program, not with --list-devices"},
+      {{"--export-svg", "m.snv", "--lpt1", "p.prn"},
+       "--lpt1 goes with a run of the program, not with --export-svg"},
+      {{"--dut", "lowpass:500", "--input", "in.wav"},
+       "--dut goes with the loopback input (--input loopback)"},
+      {{"--input", "host", "--dut", "flat"},
+       "--dut goes with the loopback input (--input loopback)"},
+      {{"--headless", "--scale", "2"}, "--scale goes with a window (not --headless)"},
+      {{"--fullscreen", "--headless"}, "--fullscreen goes with a window (not --headless)"},
+  };
+  for (const auto& c : cases) {
+    const auto cl = parse(c.args);
+    EXPECT_EQ(cl.action, pc::CommandLine::Action::Error) << c.says;
+    EXPECT_EQ(cl.error, c.says);
+  }
+  // The program reads its one word as a decimal number, as it always has.
+  for (const char* port : {"1", "2", "02", "0", "3", "-1"}) {
+    const auto cl = parse({port, "--headless"});
+    EXPECT_EQ(cl.action, pc::CommandLine::Action::Run) << port << ": " << cl.error;
+    EXPECT_EQ(cl.args, std::vector<std::string>{port});
+  }
+  EXPECT_EQ(parse({"--list-devices", "--headless"}).action, pc::CommandLine::Action::ListDevices);
 }
 
 TEST(CommandLine, ExportsNeedNoMachine) {
@@ -234,7 +315,8 @@ TEST(CommandLine, HelpAndVersion) {
        {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N", "--mic-cal FILE",
         "status 1", "--list-devices", "--output-device NAME", "--input-device NAME",
         "--input-gain DB", "--export-png FILE", "--export-svg FILE", "-o FILE", "--smooth 1/N",
-        "--label N=TEXT", "--limits MASK", "--check FILE"})
+        "--label N=TEXT", "--limits MASK", "--check FILE", "exports, plots and checks",
+        "the phase", "given once", "key F12"})
     EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
 }
 
@@ -244,7 +326,7 @@ TEST(CommandLine, HelpSaysTheLimitsOfTheFilesRead) {
   for (const std::string& listed :
        {"input script, at most " + host::size_text(host::kMaxScriptBytes),
         "WAV file of at most " + host::size_text(pc::kMaxWavBytes),
-        "line, at most " + host::size_text(app::kMaxMicCalBytes)})
+        "is skipped), at most " + host::size_text(app::kMaxMicCalBytes)})
     EXPECT_NE(help.find(listed), std::string::npos) << listed;
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <set>
 
 namespace pc {
 
@@ -77,15 +78,46 @@ std::string plot_options_clash(const CommandLine& cl, bool check) {
   return {};
 }
 
+// A word of the program's own: the printer port, read as a decimal number
+// as the program reads it.
+bool port_argument(const std::string& a) {
+  const std::size_t digits = !a.empty() && (a[0] == '-' || a[0] == '+') ? 1 : 0;
+  return a.size() > digits && std::all_of(a.begin() + static_cast<long>(digits), a.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Empty, or why a word or a machine's option would go unused: `alone` is
+// the option of a run without the machine (an export, a check,
+// --list-devices), empty for a run of the program.
+std::string unused_words(const CommandLine& cl, const std::string& alone,
+                         const std::string& run_option) {
+  if (!alone.empty() && !run_option.empty())
+    return run_option + " goes with a run of the program, not with " + alone;
+  if (!alone.empty() && !cl.args.empty())
+    return cl.args[0] + " would go unused: " + alone +
+           (alone == "--list-devices" ? " takes no argument" : " takes one measurement file");
+  if (!cl.args.empty() && !port_argument(cl.args[0]))
+    return "unknown argument " + cl.args[0] +
+           " (the program's one argument is the printer port, 1 or 2)";
+  if (cl.args.size() > 1)
+    return cl.args[1] + " would go unused: the program's one argument is the printer port";
+  return {};
+}
+
 }  // namespace
 
+std::string usage_line() {
+  return "usage: sonovia [1|2] [options]";
+}
+
 std::string usage_text() {
-  return "usage: sonovia [1|2] [options]\n"
+  return usage_line() + "\n" +
          "  1|2                  printer port of the graph printout (default 1)\n"
          "  --headless           no window, virtual clock, no sound device\n"
-         "  --script FILE        input script, at most 4 MiB; '-' reads standard\n"
-         "                       input (headless without a script, the program\n"
-         "                       ends at once)\n"
+         "  --script FILE        input script, at most 4 MiB: a file, a pipe or a\n"
+         "                       FIFO (waited for until its writer comes); '-'\n"
+         "                       reads standard input (headless without a script,\n"
+         "                       the program ends at once)\n"
          "  --dut CHAIN          device under test of the loopback (default flat):\n"
          "                       flat, gain:DB, lowpass:HZ[:Q], highpass:HZ[:Q],\n"
          "                       bandpass:HZ:Q, notch:HZ:Q, peak:HZ:Q:DB, noise:LSB,\n"
@@ -130,8 +162,9 @@ std::string usage_text() {
          "  -o FILE              write the export to FILE instead of standard output\n"
          "  --sweep N            the sweep of --export-frd, 1 to 7 (default 1), or the\n"
          "                       one sweep --check checks (default: every one)\n"
-         "  --mic-cal FILE       subtract a microphone calibration file (Hz and dB a\n"
-         "                       line, at most 4 MiB) from the exported dB\n"
+         "  --mic-cal FILE       subtract a microphone calibration file from the dB of\n"
+         "                       the exports, plots and checks: Hz and dB a line (a\n"
+         "                       third column, the phase, is skipped), at most 4 MiB\n"
          "  --smooth 1/N         smooth the exported or plotted dB over 1/N octave, in\n"
          "                       power: N is 1, 3, 6, 12, 24 or 48 (default: none)\n"
          "  --label N=TEXT       name sweep N in a plot's legend (default: Sweep N)\n"
@@ -147,16 +180,22 @@ std::string usage_text() {
          "                       when all pass, 1 when one fails, 2 for a file it\n"
          "                       cannot use\n"
          "  --help, --version\n"
+         "Each option is given once (--label once for each sweep); a word or an\n"
+         "option that the run would not use is refused.\n"
          "Script commands: wait MS, key NAME, type TEXT, lock scroll|caps on|off,\n"
-         "  mouse X Y, press|release|click left|right|middle, shot FILE.png, quit\n";
+         "  mouse X Y, press|release|click left|right|middle, shot FILE.png, quit\n"
+         "  (key F12 measures the sound loop again, as F12 does in the window)\n";
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& argv) {
   CommandLine cl;
-  bool sweep_given = false;
   bool check = false;  // the measurement file is --check's
   bool list_devices = false;
-  bool input_gain_given = false;
+  std::string export_option;  // the option that names the measurement file
+  // The options given, each once: a second value would silently replace the
+  // first. The machine's own go unused in a run of no machine.
+  std::set<std::string> given;
+  std::string first_run_option;
   auto fail = [&](std::string message) {
     cl.action = CommandLine::Action::Error;
     cl.error = std::move(message);
@@ -178,24 +217,39 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
       return cl;
     } else if (a == "--headless") {
       cl.config.headless = true;
-    } else if (a == "--no-fm") {
-      cl.config.fm = false;
-    } else if (a == "--no-mouse") {
-      cl.config.mouse = false;
-    } else if (a == "--fullscreen") {
-      cl.config.fullscreen = true;
+    } else if (a == "--no-fm" || a == "--no-mouse" || a == "--fullscreen") {
+      if (first_run_option.empty()) first_run_option = a;
+      given.insert(a);
+      if (a == "--no-fm")
+        cl.config.fm = false;
+      else if (a == "--no-mouse")
+        cl.config.mouse = false;
+      else
+        cl.config.fullscreen = true;
     } else if (a == "--list-devices") {
       list_devices = true;
     } else if (a == "-o" || a == "--smooth" || a == "--limits" || a == "--label") {
       if (!value(v)) return fail(a + " needs a value");
+      if (a != "--label" && !given.insert(a).second) return fail(a + " given twice");
       if (const std::string why = take_plot_option(cl, a, v); !why.empty()) return fail(why);
+    } else if (a == "--export-csv" || a == "--export-frd" || a == "--export-png" ||
+               a == "--export-svg" || a == "--check") {
+      if (!value(v)) return fail(a + " needs a value");
+      if (!cl.export_file.empty()) return fail("one export at a time");
+      cl.export_file = v;
+      export_option = a;
+      check = a == "--check";
+      cl.export_format = a == "--export-frd"   ? CommandLine::Format::Frd
+                         : a == "--export-png" ? CommandLine::Format::Png
+                         : a == "--export-svg" ? CommandLine::Format::Svg
+                                               : CommandLine::Format::Csv;
     } else if (a == "--script" || a == "--dut" || a == "--input" || a == "--output" ||
                a == "--record" || a == "--heap" || a == "--scale" || a == "--lpt1" ||
-               a == "--lpt2" || a == "--trace-ports" || a == "--export-csv" ||
-               a == "--export-frd" || a == "--export-png" || a == "--export-svg" ||
-               a == "--check" || a == "--sweep" || a == "--mic-cal" || a == "--output-device" ||
-               a == "--input-device" || a == "--input-gain") {
+               a == "--lpt2" || a == "--trace-ports" || a == "--sweep" || a == "--mic-cal" ||
+               a == "--output-device" || a == "--input-device" || a == "--input-gain") {
       if (!value(v)) return fail(a + " needs a value");
+      if (!given.insert(a).second) return fail(a + " given twice");
+      if (a != "--sweep" && a != "--mic-cal" && first_run_option.empty()) first_run_option = a;
       if (a == "--script")
         cl.config.script = v;
       else if (a == "--dut")
@@ -216,20 +270,10 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         cl.config.output_device = v;
       else if (a == "--input-device")
         cl.config.input_device = v;
-      else if (a == "--export-csv" || a == "--export-frd" || a == "--export-png" ||
-               a == "--export-svg" || a == "--check") {
-        if (!cl.export_file.empty()) return fail("one export at a time");
-        cl.export_file = v;
-        check = a == "--check";
-        cl.export_format = a == "--export-frd"   ? CommandLine::Format::Frd
-                           : a == "--export-png" ? CommandLine::Format::Png
-                           : a == "--export-svg" ? CommandLine::Format::Svg
-                                                 : CommandLine::Format::Csv;
-      } else if (a == "--sweep") {
+      else if (a == "--sweep") {
         std::size_t n = 0;
         if (!parse_size(v, n) || n < 1 || n > 7) return fail("--sweep takes 1 to 7");
         cl.sweep = static_cast<int>(n);
-        sweep_given = true;
       } else if (a == "--output") {
         if (v != "host" && v != "none") return fail("--output takes host or none");
         cl.config.output = v;
@@ -244,7 +288,6 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
         if (ec != std::errc() || p != v.data() + v.size() || !(db >= -60 && db <= 60))
           return fail("--input-gain takes a gain in dB from -60 to 60");
         cl.config.input_gain_db = db;
-        input_gain_given = true;
       } else if (a == "--scale") {
         std::size_t n = 0;
         if (!parse_size(v, n) || n < 1 || n > 8) return fail("--scale takes 1 to 8");
@@ -262,6 +305,13 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
     return fail("--input takes loopback, host or a .wav file");
   if (cl.config.headless && cl.config.input == "host")
     return fail("--input host needs a real-time run (not --headless)");
+  if (list_devices && !cl.export_file.empty())
+    return fail("--list-devices and an export are two runs");
+  if (const std::string why =
+          unused_words(cl, list_devices ? "--list-devices" : export_option, first_run_option);
+      !why.empty())
+    return fail(why);
+  const bool sweep_given = given.contains("--sweep");
   if (sweep_given &&
       (cl.export_file.empty() || (cl.export_format != CommandLine::Format::Frd && !check)))
     return fail("--sweep goes with --export-frd or --check");
@@ -275,35 +325,53 @@ CommandLine parse_command_line(const std::vector<std::string>& argv) {
     return fail("--output-device needs the sound output of a window (--output host)");
   if (!cl.config.input_device.empty() && cl.config.input != "host")
     return fail("--input-device goes with --input host");
-  if (input_gain_given && cl.config.input != "host")
+  if (given.contains("--input-gain") && cl.config.input != "host")
     return fail("--input-gain goes with --input host");
-  if (list_devices && !cl.export_file.empty())
-    return fail("--list-devices and an export are two runs");
+  if (given.contains("--dut") && cl.config.input != "loopback")
+    return fail("--dut goes with the loopback input (--input loopback)");
+  for (const char* window : {"--scale", "--fullscreen"})
+    if (given.contains(window) && cl.config.headless)
+      return fail(std::string(window) + " goes with a window (not --headless)");
   if (list_devices) cl.action = CommandLine::Action::ListDevices;
   if (!cl.export_file.empty())
     cl.action = check ? CommandLine::Action::Check : CommandLine::Action::Export;
   return cl;
 }
 
-std::string clashing_files(const MachineConfig& config) {
-  struct Named {
-    const char* option;
-    std::string path;
-  };
+std::string clashing_files(const MachineConfig& config, const std::vector<NamedFile>& written) {
   const bool wav_input = config.input != "loopback" && config.input != "host";
-  const Named outputs[] = {{"--record", config.record}, {"--trace-ports", config.trace_ports}};
-  const Named inputs[] = {{"--input", wav_input ? config.input : std::string()},
-                          {"--script", config.script == "-" ? std::string() : config.script}};
-  for (const Named& out : outputs) {
-    if (out.path.empty()) continue;
-    for (const Named& in : inputs)
-      if (!in.path.empty() && same_file(out.path, in.path))
-        return std::string(out.option) + " " + out.path + " is the " + in.option +
+  const std::vector<NamedFile> inputs = {
+      {"--input", wav_input ? config.input : std::string()},
+      {"--script", config.script == "-" ? std::string() : config.script}};
+  // A print queue is no file, and the default pages are new files.
+  auto printer_file = [](const std::string& lpt) {
+    return lpt.starts_with("lp:") ? std::string() : lpt;
+  };
+  const std::vector<NamedFile> outputs = {{"--record", config.record},
+                                          {"--trace-ports", config.trace_ports},
+                                          {"--lpt1", printer_file(config.lpt[0])},
+                                          {"--lpt2", printer_file(config.lpt[1])}};
+  auto over = [](const NamedFile& out, const std::vector<NamedFile>& files) -> std::string {
+    for (const NamedFile& f : files)
+      if (!f.path.empty() && same_file(out.path, f.path))
+        return out.name + " " + out.path + " is the " + f.name +
                " file: the run would write over it";
+    return {};
+  };
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const NamedFile& out = outputs[i];
+    if (out.path.empty()) continue;
+    if (std::string why = over(out, inputs); !why.empty()) return why;
+    // One port prints in a run: the two may share a destination.
+    for (std::size_t j = 0; j < i && j < 2; ++j)
+      if (!outputs[j].path.empty() && same_file(outputs[j].path, out.path))
+        return outputs[j].name + " and " + out.name + " name one file (" + out.path + ")";
   }
-  if (!config.record.empty() && !config.trace_ports.empty() &&
-      same_file(config.record, config.trace_ports))
-    return "--record and --trace-ports name one file (" + config.trace_ports + ")";
+  // What the script writes may replace what it wrote before, nothing else.
+  for (const NamedFile& shot : written) {
+    if (std::string why = over(shot, inputs); !why.empty()) return why;
+    if (std::string why = over(shot, outputs); !why.empty()) return why;
+  }
   return {};
 }
 

@@ -30,10 +30,21 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& argv);
-// Empty, or why the run's outputs (--record, --trace-ports) would write over
-// one of its inputs (the --input WAV, the --script file) or over each
-// other: names that lead to one file, however they are written.
-std::string clashing_files(const MachineConfig& config);
+
+// A file the run reads or writes, by what names it: an option, or a script's
+// line ("s.txt: line 3: shot").
+struct NamedFile {
+  std::string name, path;
+};
+// Empty, or why the run's outputs (--record, --trace-ports, the printer
+// files of --lpt1 and --lpt2, and what the script's lines write, `written`)
+// would write over one of its inputs (the --input WAV, the --script file)
+// or over each other: names that lead to one file, however they are
+// written. The two printers may share one, and so may the script's lines.
+std::string clashing_files(const MachineConfig& config, const std::vector<NamedFile>& written = {});
+
+// The usage's first line, and the whole of it.
+std::string usage_line();
 std::string usage_text();
 
 }  // namespace pc
