@@ -311,12 +311,13 @@ TEST(CommandLine, PlotsAndChecks) {
 TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(parse({"--help"}).action, pc::CommandLine::Action::Help);
   EXPECT_EQ(parse({"--version"}).action, pc::CommandLine::Action::Version);
-  for (const char* listed :
-       {"default flat", "--export-csv FILE", "--export-frd FILE", "--sweep N", "--mic-cal FILE",
-        "status 1", "--list-devices", "--output-device NAME", "--input-device NAME",
-        "--input-gain DB", "--export-png FILE", "--export-svg FILE", "-o FILE", "--smooth 1/N",
-        "--label N=TEXT", "--limits MASK", "--check FILE", "exports, plots and checks",
-        "the phase", "given once", "key F12"})
+  for (const char* listed : {"default flat",    "--export-csv FILE",    "--export-frd FILE",
+                             "--sweep N",       "--mic-cal FILE",       "status 1",
+                             "--list-devices",  "--output-device NAME", "--input-device NAME",
+                             "--input-gain DB", "--export-png FILE",    "--export-svg FILE",
+                             "-o FILE",         "--smooth 1/N",         "--label N=TEXT",
+                             "--limits MASK",   "--check FILE",         "exports, plots and checks",
+                             "the phase",       "given once",           "key F12"})
     EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
 }
 
