@@ -9,23 +9,23 @@ exe=$(realpath "$1")
 
 source "$(dirname "$0")/xvfb/window.sh"
 need_tools Xvfb xdotool od stat
-start_xvfb 191 240 1024x768x24 || fail "no Xvfb display could be started"
+start_xvfb 1024x768x24
 
 cd "$work"
 start=$(date +%s%N)
 "$exe" --output none --record rec.wav --trace-ports trace.txt 2>"$work/stderr" &
 prog_pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Sonovia within 10 s"
+find_window
 
 # Three seconds of sound, past the title screen.
 second=$(( 2 * 49716 ))
-deadline=$(( $(now_ms) + 15000 ))
-until [ "$(stat -c %s rec.wav 2>/dev/null || echo 0)" -ge $(( 44 + 3 * second )) ]; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "no three seconds of recording within 15 s"
-  kill -0 "$prog_pid" 2>/dev/null || fail "the program ended before the display went"
-  sleep 0.1
-done
+recorded() {
+  local bytes
+  bytes=$(stat -c %s rec.wav 2>/dev/null || echo 0)
+  seen="$bytes bytes"
+  [ "$bytes" -ge $(( 44 + 3 * second )) ]
+}
+wait_for "three seconds of recording before the display goes" 60 recorded
 
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null

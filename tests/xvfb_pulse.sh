@@ -16,41 +16,48 @@ exe=$(realpath "$1")
 here=$(dirname "$0")
 source "$here/xvfb/window.sh"
 source "$here/xvfb/pulse.sh"
-need_tools Xvfb xdotool parec awk
+need_tools Xvfb xdotool import od parec awk
 start_pulse || { echo "SKIP: no private PulseAudio server could start (tools/setup.sh installs pulseaudio, pulseaudio-utils, swh-plugins)"; exit 77; }
-start_xvfb 180 219 1024x768x24 || fail "no Xvfb display could be started"
+start_xvfb 1024x768x24
 cd "$work"
 
 # The script of a multi-sweep at multiplier 32 from F-number 17 to 246
-# (415 Hz to 6 kHz, 230 points), saved as NAME.snv.
-sweep_script() {  # name
+# (415 Hz to 6 kHz, 230 points), which x ends after its first pass; then
+# `save NAME` saves it as NAME.snv, `hold` leaves the program to the test.
+# A window's run takes the script's keys as device time reaches them, and a
+# program held up meanwhile (a loaded machine) gets those due at once, into a
+# keyboard buffer of 15: 100 ms apart, a hold-up of 1.5 s still loses none.
+sweep_script() {  # file save NAME | hold
   local k
   {
     echo "wait 2700"
     echo "key 6"; echo "wait 300"
     for k in Right Right Right Right Right Down Down Down Down Left Down Left Left Down Left Down; do
-      echo "key $k"; echo "wait 40"
+      echo "key $k"; echo "wait 100"
     done
     echo "key F2"; echo "wait 600"
     for k in Right Right Right Right Up Left Up Up Up Left Up Left Up; do
-      echo "key $k"; echo "wait 40"
+      echo "key $k"; echo "wait 100"
     done
     echo "key F3"; echo "wait 600"
-    # x ends the sweep after its first pass, which the waits outlast: through
-    # the real loop each point waits for the capture's answer, which on a
-    # loaded machine has taken the pass past 14 s.
-    echo "key Alt-M"; echo "wait 100"; echo "key x"; echo "wait 30000"
-    echo "key F9"; echo "wait 300"
-    echo "mouse 11 168"; echo "wait 40"; echo "click left"; echo "wait 100"
-    echo "mouse 25 165"; echo "wait 40"; echo "click left"; echo "wait 100"
-    echo "type $1"; echo "key Enter"; echo "wait 300"
-    echo "quit"
-  } >"$1.txt"
+    echo "key Alt-M"; echo "wait 100"; echo "key x"
+    if [ "$2" = save ]; then
+      # Device time without a window passes as fast as the program runs.
+      echo "wait 30000"
+      echo "key F9"; echo "wait 300"
+      echo "mouse 11 168"; echo "wait 40"; echo "click left"; echo "wait 100"
+      echo "mouse 25 165"; echo "wait 40"; echo "click left"; echo "wait 100"
+      echo "type $3"; echo "key Enter"; echo "wait 300"
+      echo "quit"
+    else
+      echo "wait 3600000"
+    fi
+  } >"$1"
 }
 
 # The loopback's reading of the same sweep through a flat chain: the level
 # a unity real loop must read.
-sweep_script flat
+sweep_script flat.txt save flat
 "$exe" --headless --script flat.txt >/dev/null 2>flat.err || fail "the loopback run failed: $(cat flat.err)"
 "$exe" --export-csv flat.snv >flat.csv || fail "no CSV of the loopback's sweep"
 # The CSV's columns by their names: the frequency the chip sounded, the level.
@@ -59,18 +66,50 @@ columns='NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
 ref=$(awk -F, "$columns"' { s += level - 128; n++ } END { if (n) printf "%.3f", s / n }' flat.csv)
 [ -n "$ref" ] || fail "the loopback's sweep is empty"
 
-# Through the real loop and the filter, in the window.
-sweep_script real
+# The window at scale 1 (the screen is too small for 2), read as
+# xvfb_smoke.sh does.
+scale=1
+key() { timeout 10 xdotool key --window "$wid" "$@"; }
+click_at() {  # x y
+  timeout 10 xdotool mousemove --sync --window "$wid" "$(ax "$1")" "$(ay "$2")"
+  timeout 10 xdotool click 1
+}
+green="0 170 0" grey="170 170 170" red="255 85 85" light_blue="85 85 255"
+said() {  # count: lines of the loop's delay on standard error
+  local n
+  n=$(grep -c '^sonovia: the sound loop answers after' "$work/stderr")
+  seen="$n said"
+  [ "$n" -ge "$1" ]
+}
+
+# Through the real loop and the filter, in the window: the script sets the
+# sweep up and starts it, the test sees its pass end (its last point at the
+# canvas's last column, in the SweepGraf window's canvas from (118, 327)) and
+# saves it from the graph window ("S", the name in its text field).
+sweep_script real.txt hold
+start=$(date +%s%N)
 "$exe" --script real.txt --input host --input-device "$loop_capture" \
   --output-device "$highpass_sink" >stdout 2>stderr &
 prog_pid=$!
-wait "$prog_pid"
-status=$?
-prog_pid=
-[ "$status" -eq 0 ] || fail "the real-loop sweep ended with status $status"
-grep -q '^sonovia: the sound loop answers after [0-9.]* ms' stderr ||
-  fail "the loop's delay was not said"
-delay=$(sed -n 's/^sonovia: the sound loop answers after \([0-9.]*\) ms.*/\1/p' stderr)
+find_window
+# Each point waits for the capture's answer: on a loaded machine the pass
+# has taken past 14 s.
+AWAIT_S=180 await "the real-loop multi-sweep's pass to its end" trace_in 544 327 470 "$light_blue"
+key F9
+graph_trace() { trace_in 300 23 330 "$light_blue" || trace_in 400 23 330 "$light_blue"; }
+await "the real sweep in the graph window (its canvas from (18, 23))" graph_trace
+save_window_shown() { is 60 130 "$green" && is 60 122 "$grey" && is 60 140 "$grey" && is 100 150 "$grey"; }
+click_at 11 168
+await "the save filename window" save_window_shown
+click_at 25 165
+await "the save field's light red cursor" is 20 169 "$red"
+timeout 10 xdotool type --delay 50 real
+key Return
+saved() { [ -s "$work/real.snv" ]; }
+await "the real sweep saved as real.snv" saved
+wait_for "the loop's delay said" 10 said 1
+quit_with_alt_x
+delay=$(sed -n 's/^sonovia: the sound loop answers after \([0-9.]*\) ms.*/\1/p' stderr | head -n 1)
 "$exe" --export-csv real.snv >real.csv || fail "no CSV of the real sweep"
 [ "$(wc -l <real.csv)" -eq 231 ] || fail "the real sweep has $(($(wc -l <real.csv) - 1)) points, not 230"
 # Mean dB error against the filter at the sink's rate, by band, and the pass
@@ -95,15 +134,26 @@ awk -v a="$low" -v b="$mid" -v c="$pass" 'BEGIN { exit !(a <= 1.5 && b <= 1.5 &&
   fail "the sweep does not follow the filter"
 
 # The tone on the plain sink, recorded from its monitor: the pitch of every
-# 200 ms after the first second, against the chip's 437.7156 Hz.
-printf 'wait 3000\nkey Enter\nwait 4500\nquit\n' >tone.txt
+# 200 ms after the first second, against the chip's 437.7156 Hz. Enter once
+# the main frame shows; the tone sounds while 4.5 s more of the monitor's
+# sound comes (16-bit mono).
 parec -d loop.monitor --format=s16le --channels=1 --rate="$pulse_rate" --raw >tone.raw &
 parec_pid=$!
-"$exe" --script tone.txt --output-device "$loop_sink" >stdout 2>stderr
-status=$?
+start=$(date +%s%N)
+"$exe" --output-device "$loop_sink" >stdout 2>stderr &
+prog_pid=$!
+find_window
+main_frame_shown() { is 20 11 "$green" && is 620 11 "$green" && background_line 300 0 639; }
+await "the main frame" main_frame_shown
+key Return
+await "the light red readout after Enter" is 29 406 "$red"
+monitor_bytes() { stat -c %s tone.raw 2>/dev/null || echo 0; }
+monitor_reached() { seen="$(monitor_bytes) bytes"; [ "$(monitor_bytes)" -ge "$1" ]; }
+wait_for "4.5 s of the tone on the sink's monitor" 60 monitor_reached \
+  $(( $(monitor_bytes) + 9 * pulse_rate ))
+quit_with_alt_x
 kill "$parec_pid" 2>/dev/null
 wait "$parec_pid" 2>/dev/null
-[ "$status" -eq 0 ] || fail "the tone's run ended with status $status"
 pitch=$(od -An -v -td2 -w2 tone.raw | awk -v fs="$pulse_rate" '
   { x = $1 }
   start == 0 && (x > 1000 || x < -1000) { start = NR }
@@ -130,41 +180,35 @@ start=$(date +%s%N)
 "$exe" --input host --input-device "$loop_capture" --output-device "$highpass_sink" \
   >stdout 2>stderr &
 prog_pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Sonovia within 10 s"
-while [ "$(now_ms)" -lt 3500 ]; do sleep 0.1; done
-# F12 measures the loop again, as at the start.
-timeout 5 xdotool key --window "$wid" F12
-deadline=$(( $(now_ms) + 5000 ))
-until [ "$(grep -c '^sonovia: the sound loop answers after' stderr)" -ge 2 ]; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "F12 measured no second delay"
-  sleep 0.1
-done
+find_window
+# F12 measures the loop again, as at the start; a measurement under way
+# takes no other, so F12 comes once the first has been said.
+wait_for "the loop's delay said at the start" 60 said 1
+key F12
+wait_for "the loop's delay said again after F12" 60 said 2
 echo "F12 measured again: $(grep '^sonovia: the sound loop answers after' stderr | tr '\n' ' ')"
-timeout 5 xdotool key --window "$wid" Return
-sleep 0.5
+key Return
+await "the light red readout: the tone on before the devices go" is 29 406 "$red"
 pactl unload-module module-ladspa-sink || fail "the filter sink could not be unloaded"
 pactl unload-module module-remap-source || fail "the capture source could not be unloaded"
 told() {
   local title
   grep -q '^sonovia: the sound output went away' "$work/stderr" || return 1
   grep -q '^sonovia: the sound input went away' "$work/stderr" || return 1
-  title=$(timeout 5 xdotool getwindowname "$wid")
+  title=$(timeout 10 xdotool getwindowname "$wid")
+  seen="title: $title"
   [ "$title" = "Sonovia (sound output and sound input lost)" ] ||
     [ "$title" = "Sonovia (sound input and sound output lost)" ]
 }
-deadline=$(( $(now_ms) + 10000 ))
-until told; do
-  [ "$(now_ms)" -lt "$deadline" ] ||
-    fail "the lost devices were not told (title: $(timeout 5 xdotool getwindowname "$wid"))"
-  kill -0 "$prog_pid" 2>/dev/null || fail "the program ended when its devices went away"
-  sleep 0.1
-done
-echo "the lost sink and source were told: $(timeout 5 xdotool getwindowname "$wid")"
-# A sweep now reads silence and ends as any does.
-timeout 5 xdotool key --window "$wid" F10
-sleep 1
-timeout 5 xdotool key --window "$wid" x
-sleep 0.3
+wait_for "the lost devices told" 60 told
+echo "the lost sink and source were told: $(timeout 10 xdotool getwindowname "$wid")"
+# A sweep now reads silence and ends as any does: limits marked (the keys
+# wait in the keyboard's buffer while a mark flashes), F10 sweeps between
+# them into the SweepGraf window (its title bar at line 315, its canvas from
+# (118, 327)), silence its zero level; x ends it.
+key F2 Right Right Right Right Up Up Up F3 F10
+sweep_of_silence() { is 200 315 "$green" && is 500 315 "$green" && trace_in 150 327 470 "$light_blue"; }
+await "the sweep of silence in the SweepGraf window after F10" sweep_of_silence
+key x
 quit_with_alt_x
 [ "$(grep -c '^sonovia: ' stderr)" -eq 4 ] || { cat stderr; fail "more lines than the two delays and the two losses"; }

@@ -17,29 +17,28 @@ exe=$(realpath "$1")
 
 source "$(dirname "$0")/xvfb/window.sh"
 need_tools Xvfb xdotool import od
-# A free display number: no socket, no lock, and Xvfb comes up on it.
-start_xvfb 91 140 1024x768x24 || fail "no Xvfb display could be started"
+start_xvfb 1024x768x24
 
 cd "$work"
 start=$(date +%s%N)
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$exe" 2>"$work/stderr" &
 prog_pid=$!
+find_window
 
-wid=$(timeout 10 xdotool search --sync --name '^Sonovia$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Sonovia within 10 s"
-sleep 0.3
-
-# The title screen: 640 x 400 at a whole scale, a blue panel on black with
-# yellow text (the title on text row 9, columns 32 to 43).
-read -r w h header < <(shoot "$wid" "$work/title.ppm") || fail "no screenshot of the title screen"
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$elapsed_ms" -lt 2500 ] || echo "note: the title shot came late (${elapsed_ms} ms)"
-scale=$(( w / 640 ))
-[ "$scale" -ge 1 ] && [ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 400 * scale )) ] ||
-  fail "title window is ${w}x${h}, not 640x400 at a whole scale"
+# The title screen, shown for 2.5 s: 640 x 400 at a whole scale, a blue panel
+# on black with yellow text (the title on text row 9, columns 32 to 43). The
+# window is black until the program draws it; shots as fast as they come.
 at() { ax "$1"; }  # the picture at the window's corner: x and y alike
-[ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 320)")" = "0 0 170" ] ||
-  fail "no blue panel in the middle of the title screen"
+title_drawn() {
+  shoot "$wid" "$work/title.ppm" || { seen=$shot_error; return 1; }
+  scale=$(( w / 640 ))
+  seen="a ${w}x${h} window"
+  [ "$scale" -ge 1 ] && [ "$w" -eq $(( 640 * scale )) ] ||
+    fail "the window is ${w}x${h}, not 640 wide at a whole scale"
+  [ "$h" -ne $(( 480 * scale )) ] || fail "the graphics mode came before a shot saw the title screen"
+  [ "$h" -eq $(( 400 * scale )) ] && [ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 320)")" = "0 0 170" ]
+}
+wait_for "the title screen's blue panel" 30 title_drawn
 [ "$(pixel title.ppm "$header" "$w" "$(at 20)" "$(at 20)")" = "0 0 0" ] ||
   fail "the title screen is not black around the panel"
 [ "$(pixel title.ppm "$header" "$w" "$(at 176)" "$(at 80)")" = "0 0 170" ] &&
@@ -55,23 +54,15 @@ done
 echo "title screen shown at scale $scale"
 
 # After the title the graphics screen: the window grows to 640 x 480.
-while [ "$(now_ms)" -lt 2700 ]; do sleep 0.05; done
-deadline=$(( $(now_ms) + 10000 ))
-until [ "$(geometry "$wid")" = "$(( 640 * scale )) $(( 480 * scale ))" ]; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the window did not follow the graphics mode: $(geometry "$wid")"
-  kill -0 "$prog_pid" 2>/dev/null || fail "the program ended during the title"
-  sleep 0.1
-done
-read -r w h header < <(shoot "$wid" "$work/graphics.ppm") || fail "no screenshot of the graphics screen"
-[ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 480 * scale )) ] ||
-  fail "graphics shot is ${w}x${h}"
-echo "graphics screen shown"
+await_geometry "$(( 640 * scale )) $(( 480 * scale ))"
+echo "the window follows the graphics mode"
 
 green="0 170 0"
 # The main frame at the top, titled "Sonovia 1.43" (its text from x 263), the
 # background below it.
 main_frame_shown() {
-  [ "$(colour 20 11)" = "$green" ] && [ "$(colour 620 11)" = "$green" ] &&
+  [ "$w" -eq $(( 640 * scale )) ] && [ "$h" -eq $(( 480 * scale )) ] &&
+    [ "$(colour 20 11)" = "$green" ] && [ "$(colour 620 11)" = "$green" ] &&
     [ "$(white_in 263 298 8 15)" -gt 20 ] && background_line 300 0 639
 }
 # The graph window over it: its title "Graph" alone on the bar (x 299 to 338),
@@ -81,52 +72,57 @@ graph_window_shown() {
     [ "$(white_in 299 338 8 15)" -gt 20 ] && [ "$(colour 320 300)" = "0 0 0" ] &&
     [ "$(colour 40 123)" = "255 255 85" ] && background_line 340 0 639
 }
-await "the main frame over the hatched background" main_frame_shown
-echo "main frame shown"
+await "the main frame over the hatched background, 640 x 480 at scale $scale" main_frame_shown
+echo "graphics screen shown: the main frame"
 
-timeout 5 xdotool key --window "$wid" F9
+key() { timeout 10 xdotool key --window "$wid" "$@"; }
+pointer_to() { timeout 10 xdotool mousemove --sync --window "$wid" "$(at "$1")" "$(at "$2")"; }  # x y
+key F9
 await "the graph window after F9" graph_window_shown
 echo "F9 opened the graph window"
-timeout 5 xdotool key --window "$wid" Escape
+key Escape
 await "the main frame again after Escape" main_frame_shown
 echo "Escape closed it"
 
 [ "$(white_in 400 410 400 418)" -eq 0 ] || fail "white at (400, 400) before the pointer came"
-timeout 5 xdotool mousemove --window "$wid" "$(at 400)" "$(at 400)"
+pointer_to 400 400
 await "the driver's arrow at (400, 400) where the X pointer is" arrow_at 400 400
 echo "the driver's arrow follows the X pointer"
 
-# Drag the main frame's title bar 100 px down with the X mouse.
+# Drag the main frame's title bar 100 px down with the X mouse: the toolkit
+# drags the frame's outline (0, 0)-(639, 250), a white XOR line, its bottom
+# edge over the background, and moves the frame where it was let go.
 moved_down() {
   [ "$(colour 20 111)" = "$green" ] && [ "$(white_in 263 298 108 115)" -gt 20 ] &&
     background_line 11 0 639 && background_line 50 0 639 &&
     [ "$(colour 20 349)" = "170 170 170" ] && background_line 351 0 639
 }
-timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at 10)"
-sleep 0.2
-timeout 5 xdotool mousedown 1
-sleep 0.2
-timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at 60)"
-sleep 0.1
-timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at 110)"
-sleep 0.2
-timeout 5 xdotool mouseup 1
+pointer_to 300 10
+timeout 10 xdotool mousedown 1
+pointer_to 300 60
+await "the dragged outline's bottom edge 50 px down" background_line 300 1 638 xor
+pointer_to 300 110
+outline_moved() { background_line 350 1 638 xor && background_line 300 1 638; }
+await "the dragged outline's bottom edge 100 px down" outline_moved
+timeout 10 xdotool mouseup 1
 await "the main frame 100 px lower after the drag" moved_down
 echo "the X mouse dragged the main frame 100 px down"
 
 # The tone, with the main frame 100 px lower: its controls are 100 px down.
-key() { timeout 5 xdotool key --window "$wid" "$@"; }
 click_at() {  # x y
-  timeout 5 xdotool mousemove --window "$wid" "$(at "$1")" "$(at "$2")"
-  sleep 0.1
-  timeout 5 xdotool click 1
+  pointer_to "$1" "$2"
+  timeout 10 xdotool click 1
 }
 red="255 85 85" light_green="85 255 85" yellow="255 255 85" grey="170 170 170" black="0 0 0"
 # The frequency readout's cells at scale 2: the first digit's upper left
 # segment, the first digit's middle, the last digit's middle.
 key Return
 await "the light red readout after Enter" is 29 406 "$red"
-sleep 1
+# A second of the tone reaches the sound device (16-bit mono at 48000 Hz)
+# before the frequency changes.
+sound_bytes() { stat -c %s "$work/sound.raw" 2>/dev/null || echo 0; }
+sound_reached() { seen="$(sound_bytes) bytes"; [ "$(sound_bytes)" -ge "$1" ]; }
+wait_for "a second of the tone in the sound device's file" 60 sound_reached $(( $(sound_bytes) + 96000 ))
 key Up
 await "440.8 after Up: the last digit an 8" is 233 418 "$red"
 key Down
@@ -150,34 +146,25 @@ await "light green digits after the key ended the burst" is 29 406 "$light_green
 echo "the tone's keys and buttons work in the window"
 
 # The analyser, the main frame still 100 px down. Marking a limit flashes
-# the readout in the limit's colour.
+# the readout in the limit's colour for 0.5 s: shots as fast as they come.
 blue="0 0 170" light_blue="85 85 255" magenta="255 85 255" cyan="85 255 255"
 key F2
-await "the start limit's blue flash" is 57 406 "$blue"
-sleep 0.6
+WAIT_STEP=0 await "the start limit's blue flash" is 57 406 "$blue"
+await "the readout light green again after the flash" is 57 406 "$light_green"
 # Step 100 Hz: the stop limit 300 Hz higher, 390 F-numbers.
 key Right Right Right Right Up Up Up
 key F3
-await "the stop limit's light blue flash" is 57 406 "$light_blue"
-# Whether column x holds colour c between lines y0 and y1; prints the line.
-find_in_column() {  # x y0 y1 colour
-  local y
-  for y in $(seq "$2" "$3"); do
-    [ "$(colour "$1" "$y")" = "$4" ] && { echo "$y"; return 0; }
-  done
-  return 1
-}
-trace_in() { find_in_column "$@" >/dev/null; }
+WAIT_STEP=0 await "the stop limit's light blue flash" is 57 406 "$light_blue"
 # F10: the live trace in the SweepGraf window (its canvas from (118, 327)).
 key F10
 await "the live trace of F10" trace_in 150 327 470 "$light_blue"
-key x
-sleep 0.3
-key alt+m
+# x ends it and is then read as a command (none); Alt-M after it in the
+# keyboard's buffer starts the multi-sweep, whose x ends it after its pass.
+key x alt+m
 await "the multi-sweep's trace" trace_in 150 327 470 "$light_blue"
 key x
-AWAIT_MS=20000 await "the multi-sweep's pass to its end" trace_in 530 327 470 "$light_blue"
-sleep 0.5
+# The pass's last point is drawn at the canvas's last column.
+AWAIT_S=120 await "the multi-sweep's pass to its end" trace_in 544 327 470 "$light_blue"
 # The graph window shows the stored sweep: its canvas from (18, 23).
 key F9
 await "the sweep in the graph window" trace_in 300 23 330 "$light_blue"
@@ -193,21 +180,20 @@ readout_shown() {
   is 57 406 "$magenta" && return 0
   readout_looks=$((readout_looks + 1))
   if [ $((readout_looks % 10)) -eq 0 ]; then
-    timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$beside_y")"
-    timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
+    pointer_to 300 "$beside_y"
+    pointer_to 300 "$trace_y"
   fi
   return 1
 }
-timeout 5 xdotool mousemove --window "$wid" "$(at 300)" "$(at "$trace_y")"
-AWAIT_MS=20000 await "the cursor readout's light magenta frequency" readout_shown
+pointer_to 300 "$trace_y"
+AWAIT_S=60 await "the cursor readout's light magenta frequency" readout_shown
 # F7's reference sweep runs through 998 points in real time, then F8
 # switches the correction on: "Cor" of GraCor chosen.
 key F7
-no_trace_in() { ! trace_in "$@"; }
 await "the reference sweep's fresh trace" no_trace_in 530 327 470 "$light_blue"
-AWAIT_MS=60000 await "the reference sweep's trace to its end" trace_in 530 327 470 "$light_blue"
+AWAIT_S=180 await "the reference sweep's trace to its end" trace_in 544 327 470 "$light_blue"
 key F8
-AWAIT_MS=20000 await "the correction on" is 392 273 "$green"
+AWAIT_S=60 await "the correction on" is 392 273 "$green"
 # The oscilloscope in the graph window: its light cyan trace; Esc ends it.
 key alt+o
 await "the scope's light cyan trace" trace_in 300 23 330 "$cyan"
@@ -218,22 +204,20 @@ echo "the analyser's sweeps, graph, cursor, reference and scope work in the wind
 # a click on its text field edits it.
 key F9
 await "the graph window for saving, the scope's capture in it" trace_in 300 23 330 "$cyan"
+save_window_shown() { is 60 130 "$green" && is 60 122 "$grey" && is 60 140 "$grey" && is 100 150 "$grey"; }
 click_at 11 168
-sleep 0.3
+await "the save filename window" save_window_shown
 click_at 30 166
-sleep 0.3
-timeout 5 xdotool type --delay 50 run1
+await "the save field's light red cursor" is 20 169 "$red"
+timeout 10 xdotool type --delay 50 run1
 key Return
 saved() { [ -s "$work/run1.snv" ]; }
 await "the measurement saved as run1.snv" saved
 echo "the measurement was saved"
 
 # Enter still holds "on" from before the burst: the first switches off.
-key Return
-sleep 0.3
-key Return
+key Return Return
 await "the tone on again before Alt-X" is 57 406 "$red"
-sleep 0.3
 
 quit_with_alt_x
 
