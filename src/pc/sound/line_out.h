@@ -15,8 +15,9 @@
 // in a backlog of fixed room, made when the device starts pulling, until the
 // main thread hands it on. A backlog full (the main thread held up for
 // seconds) stops the device rendering ahead: it plays what it has and runs
-// dry, and the main thread renders the rest when it comes back, so the sinks
-// still hear every sample, and the device what its own room holds of them.
+// dry, and the main thread renders the rest when it comes back. The sinks
+// still hear every sample; the device, playing on from there, hears of that
+// stretch what its own queue holds.
 #pragma once
 
 #include <cstdint>
