@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "e2e/script_keys.h"
 #include "e2e/shots.h"
@@ -35,7 +34,7 @@ e2e::RunResult run_bounded(const e2e::TempDir& dir, const std::string& script,
   args.insert(args.end(), extra.begin(), extra.end());
   e2e::RunOptions o;
   o.dir = dir.path();
-  o.timeout = std::chrono::seconds(20);
+  o.timeout = e2e::kPatience;
   return e2e::run(args, o);
 }
 
@@ -105,18 +104,27 @@ TEST(InputTiming, AnEmulatedButtonHeldUnderScrollLockLetsTheScriptGoOn) {
 }
 
 // The same hold, and then SIGTERM: the wait takes it at its service points
-// and the program ends as STOP does.
+// and the program ends as STOP does, voice 1 keyed off. The shot during the
+// hold marks that the program is in the wait, ON drawn pressed.
 TEST(InputTiming, TerminateEndsTheWaitOfAnEmulatedButtonUnderScrollLock) {
   e2e::TempDir dir;
-  std::string script =
-      kAfterTitle + kArrowOnOn + "lock caps on\nwait 20\nkey Enter\nwait 40\nlock scroll on\n";
+  std::string script = kAfterTitle + kArrowOnOn +
+                       "lock caps on\nwait 20\nkey Enter\nwait 40\nlock scroll on\n"
+                       "wait 100\nshot held.png\n";
   for (int i = 0; i < 100; ++i) script += "wait 86400000\n";  // far beyond the test
   dir.write("script.txt", script);
-  e2e::Background program({"--headless", "--no-mouse", "--script", dir.file("script.txt")});
-  // Headless, the title and the keys take a few milliseconds of real time.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  e2e::RunOptions o;
+  o.dir = dir.path();
+  e2e::Background program(
+      {"--headless", "--no-mouse", "--script", "script.txt", "--trace-ports", "trace.txt"}, o);
+  ASSERT_TRUE(
+      program.wait_until("the shot of the held button", e2e::file_exists(dir.file("held.png"))));
+  pc::ComposedFrame held;
+  ASSERT_EQ(e2e::read_shot(dir.file("held.png"), held), "");
+  ASSERT_EQ(e2e::pixel(held, kOnX - 7, kOnY - 3), e2e::kGreen) << "ON drawn pressed";
   kill(program.pid(), SIGTERM);
-  EXPECT_EQ(program.wait_for(std::chrono::seconds(10)), 0) << "SIGTERM ends the program";
+  EXPECT_EQ(program.wait_for(e2e::kPatience), 0) << "SIGTERM ends the program";
+  EXPECT_EQ(e2e::last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
 }
 
 // A lock line acts at its own time, with no key after it: Caps Lock going off

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +165,19 @@ int Background::wait_for(std::chrono::milliseconds limit) {
   return status_;
 }
 
+testing::AssertionResult Background::wait_until(const std::string& what,
+                                                const std::function<bool()>& ready,
+                                                std::chrono::milliseconds limit) {
+  bool ended = false;
+  testing::AssertionResult r = e2e::wait_until(
+      what, [&] { return ready() || (ended = !running()); }, limit);
+  // What the program did before it ended counts.
+  if (ended && !ready())
+    return testing::AssertionFailure()
+           << "the program ended (status " << status_ << ") before " << what;
+  return r;
+}
+
 RunResult run_script(const TempDir& dir, const std::string& script,
                      const std::vector<std::string>& extra) {
   dir.write("script.txt", script);
@@ -172,6 +186,20 @@ RunResult run_script(const TempDir& dir, const std::string& script,
   RunOptions o;
   o.dir = dir.path();
   return run(args, o);
+}
+
+int last_fm_write(const std::string& trace, int reg) {
+  std::ifstream in(trace);
+  unsigned long long t = 0;
+  unsigned port = 0, value = 0;
+  int index = -1, last = -1;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (std::sscanf(line.c_str(), "%llu %x %x", &t, &port, &value) != 3) continue;
+    if (port == 0x388) index = static_cast<int>(value);
+    if (port == 0x389 && index == reg) last = static_cast<int>(value);
+  }
+  return last;
 }
 
 std::string read_shot(const std::string& path, pc::ComposedFrame& frame) {

@@ -7,15 +7,15 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "audio_probe.h"
 #include "e2e/run.h"
@@ -25,10 +25,10 @@ namespace {
 
 constexpr std::uintmax_t kSecondOfSamples = 2 * 49716;
 
-// Starts the program headless on a script that ends with a hundred days of
-// device time, which an idle program takes minutes to pass; with `record`
-// the line out goes to rec.wav too.
-std::unique_ptr<e2e::Background> start(const e2e::TempDir& dir, const std::string& first = "",
+// Starts the program headless in `dir` on `first` and then a hundred days of
+// device time, which an idle program takes minutes to pass, its port writes
+// traced to trace.txt; with `record` the line out goes to rec.wav too.
+std::unique_ptr<e2e::Background> start(const e2e::TempDir& dir, const std::string& first,
                                        bool record = false) {
   std::string days = first;
   for (int i = 0; i < 100; ++i) days += "wait 86400000\n";
@@ -36,8 +36,13 @@ std::unique_ptr<e2e::Background> start(const e2e::TempDir& dir, const std::strin
   std::vector<std::string> args{"--headless", "--script", dir.file("day.txt"), "--trace-ports",
                                 dir.file("trace.txt")};
   if (record) args.insert(args.end(), {"--record", dir.file("rec.wav")});
-  return std::make_unique<e2e::Background>(args);
+  e2e::RunOptions o;
+  o.dir = dir.path();
+  return std::make_unique<e2e::Background>(args, o);
 }
+
+// Idle on the main screen: the shot is the marker of the title's end.
+const std::string kPastTitle = "wait 2700\nshot main.png\n";
 
 // A response sweep, which runs until a key: the program keeps busy, and its
 // device time goes by about as fast as a fast machine can measure.
@@ -45,32 +50,31 @@ const std::string kSweep =
     "wait 2700\nkey Down\nwait 50\nkey F2\nwait 700\n"
     "key Up\nkey Up\nwait 50\nkey F3\nwait 700\nkey F10\n";
 
-// Waits until the recording holds `seconds` of sound: past the title, into
-// the sweep. False if it does not within 20 s.
-bool recorded(const e2e::TempDir& dir, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(dir.file("rec.wav"), ec);
-    if (!ec && bytes >= 44 + seconds * kSecondOfSamples) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+// Waits until the recording holds 5 s of sound: past the title, and 0.8 s
+// into the sweep, which starts at 4.2 s.
+testing::AssertionResult into_the_sweep(e2e::Background& program, const e2e::TempDir& dir) {
+  return program.wait_until("5 s of recorded sound (past the title, into the sweep)",
+                            e2e::file_holds(dir.file("rec.wav"), 44 + 5 * kSecondOfSamples));
 }
 
-// The last value the trace shows written to FM register `reg`.
-int last_fm_write(const std::string& trace, int reg) {
-  std::ifstream in(trace);
-  unsigned long long t = 0;
+// The device time (us) of the last write in a trace, read from its end; -1
+// while there is no whole line to read.
+long long last_write_us(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (size < 2) return -1;
+  const std::streamoff from = std::max<std::streamoff>(0, size - 64);
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  in.seekg(from);
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  // Read while a piece goes in, the file may end inside a line.
+  if (!in || tail.back() != '\n') return -1;
+  const std::size_t before = tail.rfind('\n', tail.size() - 2);
+  if (before == std::string::npos && from > 0) return -1;
+  long long t = 0;
   unsigned port = 0, value = 0;
-  int index = -1, last = -1;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (std::sscanf(line.c_str(), "%llu %x %x", &t, &port, &value) != 3) continue;
-    if (port == 0x388) index = static_cast<int>(value);
-    if (port == 0x389 && index == reg) last = static_cast<int>(value);
-  }
-  return last;
+  const char* line = tail.c_str() + (before == std::string::npos ? 0 : before + 1);
+  return std::sscanf(line, "%lld %x %x", &t, &port, &value) == 3 ? t : -1;
 }
 
 // Empty when the trace is lines "time port value" and nothing else, the
@@ -113,14 +117,16 @@ void expect_whole_recording(const std::string& path, int seconds) {
   EXPECT_GT(w.data_size, seconds * kSecondOfSamples);
 }
 
+// SIGTERM on the main screen, past the title: STOP's end keys voice 1 off
+// (the main screen leaves it at 0Ah, its block without the key).
 TEST(Signals, TerminateEndsTheProgramAsStopDoes) {
   e2e::TempDir dir;
-  const auto program = start(dir);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the title screen
-  ASSERT_TRUE(program->running());
+  const auto program = start(dir, kPastTitle);
+  ASSERT_TRUE(
+      program->wait_until("the shot past the title", e2e::file_exists(dir.file("main.png"))));
   kill(program->pid(), SIGTERM);
-  EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 0);
-  EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
+  EXPECT_EQ(program->wait_for(e2e::kPatience), 0);
+  EXPECT_EQ(e2e::last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
 }
 
 // A response sweep runs until a key; SIGTERM ends it, and the program, as
@@ -133,11 +139,10 @@ TEST(Signals, EachTerminatingSignalEndsASweepAndTheProgramAsStopDoes) {
     SCOPED_TRACE(strsignal(sig));
     e2e::TempDir dir;
     const auto program = start(dir, kSweep, true);
-    ASSERT_TRUE(recorded(dir, 5));
-    ASSERT_TRUE(program->running());
+    ASSERT_TRUE(into_the_sweep(*program, dir));
     kill(program->pid(), sig);
-    EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 0);
-    EXPECT_EQ(last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
+    EXPECT_EQ(program->wait_for(e2e::kPatience), 0);
+    EXPECT_EQ(e2e::last_fm_write(dir.file("trace.txt"), 0xB0), 0x00) << "stop keys voice 1 off";
     int samples = 0;
     for (const probe::PortWrite& w : probe::read_trace(dir.file("trace.txt")).writes)
       samples += w.port == 0x22C && w.value == 0x20;
@@ -153,9 +158,9 @@ TEST(Signals, EachTerminatingSignalEndsASweepAndTheProgramAsStopDoes) {
 TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
   e2e::TempDir dir;
   const auto program = start(dir, kSweep, true);
-  ASSERT_TRUE(recorded(dir, 5));
+  ASSERT_TRUE(into_the_sweep(*program, dir));
   kill(program->pid(), SIGKILL);
-  EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 128 + SIGKILL);
+  EXPECT_EQ(program->wait_for(e2e::kPatience), 128 + SIGKILL);
   const probe::Wav w = probe::read_wav(dir.file("rec.wav"));
   const std::uintmax_t bytes = std::filesystem::file_size(dir.file("rec.wav"));
   EXPECT_GT(w.data_size, 4 * kSecondOfSamples) << "the header keeps up with the sound";
@@ -165,15 +170,29 @@ TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
   EXPECT_EQ(whole_lines(dir.file("trace.txt")), "");
 }
 
+// Ctrl-C on the main screen, past the title, with the program's own break
+// handler in vector 23h (DOS's, there first, ends a program): the handler
+// swallows it, device time goes on, and SIGTERM then ends the program as
+// STOP does. The timer tick's end of interrupt is traced 18 times a second
+// of device time, and the trace is at most a second behind: a write an hour
+// later than the trace showed at the signal came after the signal was taken.
 TEST(Signals, InterruptIsSwallowedByTheBreakHandler) {
   e2e::TempDir dir;
-  const auto program = start(dir);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto program = start(dir, kPastTitle);
+  const std::string trace = dir.file("trace.txt");
+  ASSERT_TRUE(
+      program->wait_until("the shot past the title", e2e::file_exists(dir.file("main.png"))));
   kill(program->pid(), SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(program->running()) << "Ctrl-C does not end the program";
+  long long at_signal = -1;
+  ASSERT_TRUE(program->wait_until("a whole line at the trace's end",
+                                  [&] { return (at_signal = last_write_us(trace)) >= 0; }));
+  constexpr long long kHourUs = 3'600'000'000;
+  ASSERT_TRUE(program->wait_until("a traced write an hour past the signal", [&] {
+    return last_write_us(trace) > at_signal + kHourUs;
+  })) << "Ctrl-C does not end the program";
   kill(program->pid(), SIGTERM);
-  EXPECT_EQ(program->wait_for(std::chrono::seconds(20)), 0);
+  EXPECT_EQ(program->wait_for(e2e::kPatience), 0);
+  EXPECT_EQ(e2e::last_fm_write(trace, 0xB0), 0x00) << "stop keys voice 1 off";
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
 
+#include "e2e/run.h"
 #include "host/sample_ring.h"
 #include "host/sdl_audio.h"
 
@@ -57,20 +59,113 @@ TEST(SampleRing, OneProducerOneConsumerLoseNothing) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(SdlAudio, NoDeviceSaysTheToneIsSilent) {
-  const char* before = std::getenv("SDL_AUDIODRIVER");
-  const std::string saved = before ? before : "";
+// Each test on the SDL audio driver it names, with the caller's driver and
+// the disk driver's file put back after; the disk driver's device writes
+// each buffer it plays to a file, whose length counts its callbacks.
+class SdlAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+      if (const char* before = std::getenv(name)) saved_.emplace_back(name, before);
+    char path[] = "/tmp/sonovia-sdl-audio-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    file_ = path;
+  }
+  void TearDown() override {
+    out.reset();
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+      unsetenv(name);
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    std::remove(file_.c_str());
+  }
+  // The output on the disk driver, at its own pace (a sleep a buffer).
+  void open_disk() {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");
+    out = host::open_sdl_audio();
+    ASSERT_NE(out, nullptr);
+  }
+  std::uintmax_t written() const {
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(file_, ec);
+    return ec ? 0 : n;
+  }
+  // Waits until the device has called back, whole, at least once since now:
+  // its file has grown by more than what the C library may hold back (8 KB
+  // at most) and two of its buffers (a kilobyte each).
+  testing::AssertionResult called_back() const {
+    const std::uintmax_t at = written() + 16 * 1024;
+    return e2e::wait_until("the device's callbacks, by its file's length",
+                           [&] { return written() >= at; });
+  }
+  // Waits until the device has taken at least `samples`.
+  testing::AssertionResult played(std::uint64_t samples) const {
+    return e2e::wait_until(std::to_string(samples) + " samples played",
+                           [&] { return host::sound_output_stats(*out).played >= samples; });
+  }
+
+  std::unique_ptr<host::SoundOutput> out;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+  std::string file_;
+};
+
+TEST_F(SdlAudio, NoDeviceSaysTheToneIsSilent) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(host::open_sdl_audio(), nullptr);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("the tone is silent"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line";
-  if (before) {
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  } else {
-    unsetenv("SDL_AUDIODRIVER");
-  }
+}
+
+// Silence keeps a playing device's ring at its level but never starts a dry
+// one; a ring that runs dry after the line out fell silent is no underrun,
+// after a sound it is. Each claim waits for the device to have called back
+// since, so that it had the chance to break it.
+TEST_F(SdlAudio, SilenceIsPlayedOnlyAfterASound) {
+  open_disk();
+  out->push_silence(20000);
+  ASSERT_TRUE(called_back());
+  EXPECT_EQ(host::sound_output_stats(*out).played, 0u) << "a dry ring stays dry";
+  EXPECT_EQ(host::sound_output_stats(*out).queued, 0u);
+
+  // Under the level that starts the device, it waits in the ring until the
+  // line out falls silent and the silence pads it: the device then starts
+  // with the line out already silent, whenever it calls back.
+  const std::size_t start = host::sound_output_stats(*out).start_level;
+  const std::vector<std::int16_t> sound(start - 100, 1000);
+  out->push(sound.data(), sound.size());
+  out->push_silence(20000);
+  ASSERT_TRUE(played(start));
+  ASSERT_TRUE(called_back());
+  EXPECT_EQ(host::sound_output_stats(*out).queued, 0u) << "dry";
+  EXPECT_EQ(host::sound_output_stats(*out).underruns, 0u);
+
+  // Over the level that starts the device, under the one that skips.
+  const std::vector<std::int16_t> tone(start + 100, 1000);
+  out->push(tone.data(), tone.size());
+  ASSERT_TRUE(played(start + tone.size()));
+  ASSERT_TRUE(called_back());
+  EXPECT_EQ(host::sound_output_stats(*out).underruns, 1u) << "the sound broke off";
+}
+
+// The ring's level as the producer sees it: a sound under the level that
+// starts the device waits in the ring, and silence pads it to that level.
+TEST_F(SdlAudio, QueuedIsTheRingsLevel) {
+  open_disk();
+  const std::vector<std::int16_t> blip(100, 1000);
+  out->push(blip.data(), blip.size());
+  ASSERT_TRUE(called_back());
+  EXPECT_EQ(host::sound_output_stats(*out).queued, blip.size()) << "too little to start";
+  out->push_silence(20000);
+  ASSERT_TRUE(played(1));
+  EXPECT_LE(host::sound_output_stats(*out).queued, host::sound_output_stats(*out).start_level - 64)
+      << "one chunk taken at least";
 }
 
 // A sound output on SDL's dummy driver, which plays in real time to nowhere.
@@ -94,55 +189,9 @@ TEST_F(DummyAudio, DummyDeviceOpensAndCloses) {
   EXPECT_GT(host::sound_output_stats(*out).device_rate, 0);
 }
 
-// Waits (boundedly) until the device has taken at least `samples`.
-bool played(const host::SoundOutput& out, std::uint64_t samples) {
-  for (int i = 0; i < 400; ++i) {
-    if (host::sound_output_stats(out).played >= samples) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-// Silence keeps a playing device's ring at its level but never starts a dry
-// one; a ring that runs dry after the line out fell silent is no underrun,
-// after a sound it is.
-TEST_F(DummyAudio, SilenceIsPlayedOnlyAfterASound) {
-  out->push_silence(20000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(host::sound_output_stats(*out).played, 0u) << "a dry ring stays dry";
-  EXPECT_EQ(host::sound_output_stats(*out).queued, 0u);
-
-  // Over the level that starts the device, under the one that skips.
-  const std::vector<std::int16_t> tone(host::sound_output_stats(*out).start_level + 100, 1000);
-  out->push(tone.data(), tone.size());
-  out->push_silence(0);
-  ASSERT_TRUE(played(*out, tone.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(host::sound_output_stats(*out).underruns, 0u);
-
-  out->push(tone.data(), tone.size());
-  ASSERT_TRUE(played(*out, 2 * tone.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(host::sound_output_stats(*out).underruns, 1u) << "the sound broke off";
-}
-
-// The ring's level as the producer sees it: a sound under the level that
-// starts the device waits in the ring, and silence pads it to that level.
-TEST_F(DummyAudio, QueuedIsTheRingsLevel) {
-  const std::vector<std::int16_t> blip(100, 1000);
-  out->push(blip.data(), blip.size());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(host::sound_output_stats(*out).queued, blip.size()) << "too little to start";
-  out->push_silence(20000);
-  ASSERT_TRUE(played(*out, 1));
-  EXPECT_LE(host::sound_output_stats(*out).queued, host::sound_output_stats(*out).start_level - 64)
-      << "one chunk taken at least";
-}
-
-// A tone the device pulls whose clock wanders against the device's by
-// `wander` either way, over `period` seconds: as SDL's dummy driver, which
-// paces itself by a sleep a buffer, wanders against the host's clock by a
-// per cent and more as the host's load changes.
+// A tone the device pulls whose clock wanders against the host's by
+// `wander` either way, over `period` seconds, as a sound card's clock runs
+// off the host's.
 class WanderingSource final : public host::SoundSource {
  public:
   WanderingSource(double wander, double period) : wander_(wander), period_(period) {}
@@ -167,17 +216,24 @@ class WanderingSource final : public host::SoundSource {
 };
 
 // A ring about to run dry is stretched over the callback instead, a little
-// lower in pitch for its few milliseconds, and never breaks off. (A ring
-// without the stretch ran dry two or three times in these ten seconds on a
-// quiet machine; on a loaded one the dummy driver's own wander may happen
-// to cancel the source's.)
+// lower in pitch for its few milliseconds, and never breaks off. SDL's dummy
+// driver paces itself by a sleep a buffer, and so runs a per cent or two
+// slow, more as the host's load changes: a source wandering by 1 % was
+// cancelled by it, and the ring never came near dry. At 5 % over 4 s each
+// trough takes over a thousand samples out of the ring, more than it holds
+// above a callback's worth wherever the trim and the skips held it, while
+// in no callback does it fall by more than a stretch makes up. The run
+// lasts ten seconds of what the device took, however long the wall takes.
 TEST_F(DummyAudio, AWanderingClockNeverRunsTheRingDry) {
-  WanderingSource tone(0.01, 2.0);
+  WanderingSource tone(0.05, 4.0);
   ASSERT_TRUE(out->set_source(&tone));
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const testing::AssertionResult ran = e2e::wait_until("ten seconds of the tone played", [&] {
+    return host::sound_output_stats(*out).played >= 10u * host::kSampleRate;
+  });
   out->set_source(nullptr);
+  ASSERT_TRUE(ran);
   const host::SoundOutputStats s = host::sound_output_stats(*out);
-  EXPECT_GT(s.played, 9u * host::kSampleRate);
+  EXPECT_GT(s.stretched, 0u) << "the ring came near dry";
   EXPECT_EQ(s.underruns, 0u);
 }
 
