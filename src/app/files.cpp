@@ -12,6 +12,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
+#include "app/tone.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/dir.h"
 #include "pc/dos/readable_file.h"
@@ -50,6 +51,14 @@ bool stored_multiplier(int v) {
 // cursor readout and the reference sweep keep it within the chip's range.
 bool f_number(int v) {
   return v >= 0 && v <= kMaxFNumber;
+}
+
+// The store holds sweeps of its limits only (marking another limit empties
+// it), or the oscilloscope's last capture, which keeps the limits it found.
+constexpr int kScopeCapture = 450;
+
+bool points_fit(int points, int start, int stop) {
+  return points == kScopeCapture || points <= most_points(start, stop);
 }
 
 }  // namespace
@@ -103,12 +112,14 @@ int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement
     wrong = "no measurement file mark";
   else if (get16(bytes + 2) < 0 || get16(bytes + 2) > kColumns)
     wrong = "sweep count out of range";
-  else if (get16(bytes + 4) < 0 || get16(bytes + 4) > kPoints)
+  else if (get16(bytes + 4) < 1 || get16(bytes + 4) > kMostPoints)
     wrong = "point count out of range";
   else if (!stored_multiplier(get16(bytes + 6)))
     wrong = "no multiplier of the generator";
   else if (!f_number(get16(bytes + 8)) || !f_number(get16(bytes + 10)))
     wrong = "sweep limit out of range";
+  else if (!points_fit(get16(bytes + 4), get16(bytes + 10), get16(bytes + 8)))
+    wrong = "more points than its sweep limits hold";
   if (wrong != nullptr) {
     if (why != nullptr) *why = wrong;
     return 0;
@@ -153,10 +164,11 @@ int LOAD() {
   }
   grt = m.columns;
   tel = m.points;
-  oc = m.multiplier;
   swstop = m.swstop;
   swstart = m.swstart;
   std::memcpy(gray, m.levels, sizeof gray);
+  // The next sweep goes into this store: the chip plays the file's block.
+  take_multiplier(m.multiplier);
   return 1;
 }
 

@@ -29,8 +29,10 @@ struct Measurement {
 };
 
 // 1 when `bytes` are a file the program could have written (7012 bytes, the
-// magic, 0 to 7 columns, 0 to 1000 points), with *m filled in; else 0, *m as
-// it was, and *why (when given) the reason in a few words.
+// magic, 0 to 7 columns, a multiplier the generator sets, limits of the
+// chip's F-numbers, 1 to 999 points and no more than a sweep between those
+// limits leaves, or the oscilloscope's 450), with *m filled in; else 0, *m
+// as it was, and *why (when given) the reason in a few words.
 int parse_measurement(const unsigned char* bytes, std::size_t count, Measurement* m,
                       const char** why = nullptr);
 

@@ -76,23 +76,13 @@ void step(int by) {
   draw_object(setting1, 1);
 }
 
-// GraCor is drawn in the main frame, and only the top frame is drawn into.
-// When sending the front window back leaves frames over the main frame, the
-// main frame comes up for the drawing and then those frames go back over it
-// in their order, so the stacking is the one the Back made.
+// GraCor is drawn in the main frame; the stacking stays the one the Back
+// made.
 void correction() {
   setting5->v.ssetting.sel_setting = COr != 0 ? 1 : 2;
   Back();
   SetCor(setting5);
-  std::vector<Xv_opaque> over_main;  // lowest first
-  for (Xv_opaque f = frame1; f != active_w;) {
-    f = f->v.sframe.over;
-    over_main.push_back(f);
-  }
-  open_window(frame1);
-  if (active_w != frame1) return;
-  draw_object(setting5, 1);
-  for (Xv_opaque f : over_main) open_window(f);
+  draw_in_place(frame1, [] { draw_object(setting5, 1); });
 }
 
 void reference_frequency() {
@@ -104,6 +94,20 @@ void reference_frequency() {
 }
 
 }  // namespace
+
+// Only the top frame is drawn into: the frame comes up for the drawing, then
+// the frames that were over it go back over it in their order.
+void draw_in_place(Xv_opaque frame, void (*draw)()) {
+  std::vector<Xv_opaque> over;  // lowest first
+  for (Xv_opaque f = frame; f != active_w;) {
+    f = f->v.sframe.over;
+    over.push_back(f);
+  }
+  open_window(frame);
+  if (active_w != frame) return;
+  draw();
+  for (Xv_opaque f : over) open_window(f);
+}
 
 // The event goes on to the toolkit unchanged whatever the command did.
 void Keys() {

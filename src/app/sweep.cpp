@@ -1,5 +1,6 @@
 #include "app/sweep.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/display.h"
@@ -49,7 +50,35 @@ void set_running() {
   fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
 }
 
+// One step of a running sweep by the law `law`, before the wrap.
+float advanced(float ss, bool up, int law) {
+  if (up) return law == 1 ? static_cast<float>(ss * kLogStep) : ss + 1;
+  return law == 1 ? static_cast<float>(ss / kLogStep) : ss - 1;
+}
+
+bool past_stop(float ss, bool up, int stop) {
+  return up ? ss >= stop : ss <= stop;
+}
+
 }  // namespace
+
+// A pass holds the start and each step short of the stop; a count past 999
+// starts again at 1, so a pass of 998 steps or more leaves any count.
+int most_points(int start, int stop) {
+  if (start == stop) return 1;
+  const bool up = start < stop;
+  int most = 0;
+  for (const int law : {0, 1}) {
+    float ss = static_cast<float>(start);
+    int steps = 0;
+    do {
+      ss = advanced(ss, up, law);
+      ++steps;
+    } while (!past_stop(ss, up, stop) && steps < kMostPoints);
+    most = std::max(most, steps + 1);
+  }
+  return std::min(most, kMostPoints);
+}
 
 int sweep_memory() {
   if (pc::coreleft() > kLowHeap) return 1;
@@ -62,11 +91,8 @@ void sweepstep(void (*wrapped)()) {
   set_running();
   pc::delay(static_cast<unsigned>(del));
   const bool up = swstart < swstop;
-  if (up)
-    SS = lo == 1 ? static_cast<float>(SS * kLogStep) : SS + 1;
-  else
-    SS = lo == 1 ? static_cast<float>(SS / kLogStep) : SS - 1;
-  if (up ? SS >= swstop : SS <= swstop) {
+  SS = advanced(SS, up, lo);
+  if (past_stop(SS, up, swstop)) {
     SS = static_cast<float>(swstart);
     if (wrapped) wrapped();
   }

@@ -1,11 +1,16 @@
 #include "app/tone.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/display.h"
 #include "app/graph.h"
+#include "app/keys.h"
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "fm/fmdrv.h"
+#include "input/mickey.h"
 #include "pc/display/graphics.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/process.h"
@@ -103,6 +108,20 @@ void OCT(Xv_opaque obj) {
   }
   oldset = set;
   Sizer(frame3);
+}
+
+void take_multiplier(float value) {
+  const auto found = std::find(std::begin(kFactors), std::end(kFactors), value);
+  if (found == std::end(kFactors)) return;
+  const int item = static_cast<int>(found - std::begin(kFactors)) + 1;
+  if (item == set && value == oc) return;
+  set = oldset = item;
+  setting2->v.ssetting.sel_setting = item;
+  fm::SetOct(1, static_cast<unsigned char>(set));
+  oc = value;
+  input::cursor_off();
+  draw_in_place(frame1, [] { draw_object(setting2, 1); });
+  if (frame3->v.sframe.mapped) draw_in_place(frame3, [] { Sizer(frame3); });
 }
 
 void aan(Xv_opaque) {

@@ -14,6 +14,11 @@ void freqd(Xv_opaque = nullptr);
 void FS(Xv_opaque obj);
 void OCT(Xv_opaque obj);
 void Sizer(Xv_opaque obj);
+// The generator at the multiplier `value` (0.5 to 32) that a measurement
+// file's limits belong to, as choosing it in the setting leaves it: the
+// chip's block, the item shown, the readout. The lock of marked limits does
+// not hold it back, and the store is the caller's to fill.
+void take_multiplier(float value);
 void aan(Xv_opaque = nullptr);
 void uit(Xv_opaque = nullptr);
 

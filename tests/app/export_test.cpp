@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,14 +142,16 @@ TEST_F(MeasurementText, FrequenciesAreTheSoundingAndTheGraphs) {
   };
   const float saved = app::oc;
   for (const auto& c : cases) {
-    Snv snv{1, 1000, c.multiplier, c.swstop, c.swstart, {std::vector<int>(1000, 200)}};
+    // A pass from the start to the stop, and at most 999 points.
+    const int points = std::min(std::abs(c.swstop - c.swstart) + 1, 999);
+    Snv snv{1, points, c.multiplier, c.swstop, c.swstart, {std::vector<int>(1000, 200)}};
     const Out csv = run(snv, Format::Csv);
     ASSERT_EQ(csv.status, 0) << csv.error;
     const auto r = rows(csv.text, ',');
-    ASSERT_EQ(r.size(), 1001u);
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(points) + 1);
     app::oc = c.oc;
     const int step = c.swstart < c.swstop ? 1 : -1;
-    for (int i : {0, 1, 499, 999}) {
+    for (int i : {0, 1, points / 2, points - 1}) {
       SCOPED_TRACE(std::to_string(c.swstart) + " to " + std::to_string(c.swstop) + " x" +
                    std::to_string(c.oc) + ", point " + std::to_string(i));
       const int n = c.swstart + step * i;
@@ -167,11 +170,10 @@ TEST_F(MeasurementText, TheColumnsAndPointsInUse) {
   } cases[] = {
       {0, 2, "frequency_hz,graph_hz,sweep1,sweep1_db", 3},
       {1, 1, "frequency_hz,graph_hz,sweep1,sweep1_db", 2},
-      {7, 1000,
+      {7, 801,
        "frequency_hz,graph_hz,sweep1,sweep1_db,sweep2,sweep2_db,sweep3,sweep3_db,sweep4,"
        "sweep4_db,sweep5,sweep5_db,sweep6,sweep6_db,sweep7,sweep7_db",
-       1001},
-      {3, 0, "frequency_hz,graph_hz,sweep1,sweep1_db,sweep2,sweep2_db,sweep3,sweep3_db", 1},
+       802},
   };
   for (const auto& c : cases) {
     Snv snv{c.grt, c.tel, 1, 900, 100, {}};
@@ -184,12 +186,10 @@ TEST_F(MeasurementText, TheColumnsAndPointsInUse) {
     for (const auto& cell : r[0]) header += (header.empty() ? "" : ",") + cell;
     EXPECT_EQ(header, c.header);
     // The last point is there, each sweep's level from its own column.
-    if (c.tel > 0) {
-      const auto& last = r.back();
-      ASSERT_EQ(last.size(), r[0].size());
-      for (std::size_t s = 2; s < last.size(); s += 2)
-        EXPECT_EQ(last[s], std::to_string(130 + (s - 2) / 2));
-    }
+    const auto& last = r.back();
+    ASSERT_EQ(last.size(), r[0].size());
+    for (std::size_t s = 2; s < last.size(); s += 2)
+      EXPECT_EQ(last[s], std::to_string(130 + (s - 2) / 2));
     const Out frd = run(snv, Format::Frd, c.grt == 0 ? 1 : c.grt);
     ASSERT_EQ(frd.status, 0) << frd.error;
     EXPECT_EQ(rows(frd.text, ' ').size(), static_cast<std::size_t>(c.tel));
@@ -229,7 +229,10 @@ TEST_F(MeasurementText, FilesLoadWouldRefuse) {
       {"8 sweeps", Snv{8, 3, 1, 200, 100, {}}.bytes(), "sweep count"},
       {"-1 sweeps", Snv{-1, 3, 1, 200, 100, {}}.bytes(), "sweep count"},
       {"1001 points", Snv{1, 1001, 1, 200, 100, {}}.bytes(), "point count"},
+      {"1000 points", Snv{1, 1000, 1, 1023, 0, {}}.bytes(), "point count"},
+      {"no points", Snv{1, 0, 1, 200, 100, {}}.bytes(), "point count"},
       {"-1 points", Snv{1, -1, 1, 200, 100, {}}.bytes(), "point count"},
+      {"points past the stop", Snv{1, 102, 1, 200, 100, {}}.bytes(), "sweep limits hold"},
       {"multiplier 3", Snv{1, 3, 3, 200, 100, {}}.bytes(), "no multiplier"},
       {"multiplier -32768", Snv{1, 3, -32768, 200, 100, {}}.bytes(), "no multiplier"},
       {"stop 1024", Snv{1, 3, 1, 1024, 100, {}}.bytes(), "sweep limit"},
@@ -257,16 +260,16 @@ double cal_expected(double hz) {
 }
 
 TEST_F(MeasurementText, TheMicrophonesResponseIsSubtracted) {
-  // F-numbers 1 to 1000 at x4: 3 Hz to 3050 Hz, a point every 3 Hz.
-  Snv snv{2, 1000, 4, 1000, 1, {std::vector<int>(1000, 255), std::vector<int>(1000, 191)}};
+  // F-numbers 1 to 999 at x4: 3 Hz to 3047 Hz, a point every 3 Hz.
+  Snv snv{2, 999, 4, 999, 1, {std::vector<int>(1000, 255), std::vector<int>(1000, 191)}};
   const Out frd = run(snv, Format::Frd, 1, kCal);
   ASSERT_EQ(frd.status, 0) << frd.error;
   const auto lines = rows(frd.text, ' ');
-  ASSERT_EQ(lines.size(), 1000u);
+  ASSERT_EQ(lines.size(), 999u);
   int below = 0, between = 0, above = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const double hz = app::point_sounding_hertz(app::Measurement{2, 1000, 4.0f, 1000, 1, {}},
-                                                static_cast<int>(i));
+    const double hz =
+        app::point_sounding_hertz(app::Measurement{2, 999, 4.0f, 999, 1, {}}, static_cast<int>(i));
     ASSERT_EQ(lines[i][0], fixed2(hz));
     EXPECT_NEAR(std::stod(lines[i][1]), -cal_expected(hz), 0.0051) << hz << " Hz";
     EXPECT_EQ(lines[i][2], "0");
@@ -281,10 +284,10 @@ TEST_F(MeasurementText, TheMicrophonesResponseIsSubtracted) {
   const Out csv = run(snv, Format::Csv, 1, kCal);
   ASSERT_EQ(csv.status, 0) << csv.error;
   const auto r = rows(csv.text, ',');
-  ASSERT_EQ(r.size(), 1001u);
+  ASSERT_EQ(r.size(), 1000u);
   EXPECT_EQ(r[1], (std::vector<std::string>{"3.03", "3.05", "255", "-1.00", "191", "-7.09"}));
-  EXPECT_EQ(r[1000][3], "2.00");
-  EXPECT_EQ(r[1000][5], fixed2(app::level_db(191) + 2.0));
+  EXPECT_EQ(r[999][3], "2.00");
+  EXPECT_EQ(r[999][5], fixed2(app::level_db(191) + 2.0));
 }
 
 TEST(MicCal, Interpolation) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "app/files.h"
+#include "app/tone.h"
+#include "host/event.h"
+#include "pc/bios/keyboard.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -127,11 +131,11 @@ TEST_F(Files, MultiplierIsStoredTruncatedAndLoadedAsItWas) {
   }
 }
 
-// Everything the file holds comes back, and nothing else of the generator
-// changes: the octave, frequency and level stay.
+// Everything the file holds comes back; of the rest of the generator only
+// the octave follows the multiplier, and the frequency and level stay.
 TEST_F(Files, LoadBringsBackTheSavedGraphOnly) {
   app::grt = 7;
-  app::tel = 1000;
+  app::tel = 451;
   app::oc = 2.0f;
   app::swstart = 200;
   app::swstop = 650;
@@ -150,21 +154,65 @@ TEST_F(Files, LoadBringsBackTheSavedGraphOnly) {
   app::lev = 12;
   ASSERT_EQ(load("rt.snv"), 1);
   EXPECT_TRUE(Graph::now() == saved);
-  EXPECT_EQ(app::set, 4);
+  EXPECT_EQ(app::set, 3) << "multiplier 2";
   EXPECT_EQ(app::fr, 300.0f);
   EXPECT_EQ(app::FR, 393);
   EXPECT_EQ(app::lev, 12);
   EXPECT_EQ(pane_text(app::tty3), "");
 }
 
-// The counts at their ends are files the program writes; a sweep start and
-// stop take any F-number of the chip.
+// A sweep after loading is measured into the file's store: the chip plays
+// the file's block, as choosing its multiplier sets it, whatever the
+// generator's multiplier was and even with limits marked (which the
+// file's replace); the store stays the file's.
+TEST_F(Files, LoadSetsTheChipsBlockWithTheMultiplier) {
+  const float multipliers[] = {0.5f, 1, 2, 4, 8, 16, 32};
+  for (int item = 1; item <= 7; ++item) {
+    const float oc = multipliers[item - 1];
+    SCOPED_TRACE(oc);
+    app::oc = oc;
+    app::swstart = 577;
+    app::swstop = 590;
+    app::tel = 14;
+    app::grt = 1;
+    fill_store();
+    ASSERT_EQ(save("m"), 1);
+    const Graph saved = Graph::now();
+    for (const int from : {1, 2, 7}) {
+      if (from == item) continue;
+      app::ocgo = 1;
+      app::swda = app::swua = 0;
+      app::setting2->v.ssetting.sel_setting = from;
+      app::OCT(app::setting2);
+      ASSERT_EQ(app::set, from);
+      app::sweepd();  // a limit marked: the multiplier is locked
+      ASSERT_EQ(app::ocgo, 0);
+      ASSERT_EQ(load("m.snv"), 1);
+      EXPECT_TRUE(Graph::now() == saved);
+      EXPECT_EQ(app::set, item);
+      EXPECT_EQ(app::oldset, item);
+      EXPECT_EQ(app::setting2->v.ssetting.sel_setting, item);
+      EXPECT_EQ(fm::FMRegs.fnumhikb[0] >> 2 & 7, item) << "the chip's block";
+      EXPECT_EQ(app::oc, oc);
+    }
+  }
+  EXPECT_EQ(pane_text(app::tty3), "");
+}
+
+// The counts at their ends are files the program writes: a sweep leaves
+// as many points as a pass between its limits holds, up to 999; the
+// oscilloscope's capture leaves 450 whatever the limits.
 TEST_F(Files, LoadTakesTheCountsUpToTheirLimits) {
   const struct {
     int grt, tel, swstart, swstop;
-  } cases[] = {{0, 0, 0, 0}, {7, 1000, 1023, 1}, {0, 1000, 0, 1023}, {7, 0, 577, 0}};
+  } cases[] = {
+      {0, 1, 0, 0},        {0, 1, 577, 577},   {7, 999, 1023, 1},  {0, 999, 0, 1023},
+      {7, 451, 200, 650},  {3, 451, 650, 200}, {1, 450, 577, 577}, {1, 450, 5, 0},
+      {2, 24, 1000, 1023}, {2, 2, 1023, 1022},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.grt) + " columns, " + std::to_string(c.tel) + " points");
+    SCOPED_TRACE(std::to_string(c.grt) + " columns, " + std::to_string(c.tel) + " points, " +
+                 std::to_string(c.swstart) + " to " + std::to_string(c.swstop));
     Bytes b(7012, 3);
     put16(b, 0, 6656);
     put16(b, 2, c.grt);
@@ -184,6 +232,72 @@ TEST_F(Files, LoadTakesTheCountsUpToTheirLimits) {
   EXPECT_EQ(pane_text(app::tty3), "");
 }
 
+// Watches a running sweep at every service point: the most points it has
+// stored; once it has begun its third pass, or stored 999 points (where the
+// count starts again), a key that ends it.
+class Watch final : public pc::ServiceClient {
+ public:
+  explicit Watch(pc::Machine& m) : machine_(m) { machine_.attach(*this); }
+  ~Watch() override { machine_.detach(*this); }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  void serve(pc::Nanos) override {
+    most = std::max(most, app::tel);
+    if (app::tel < last_) ++passes_;
+    last_ = app::tel;
+    if (!pressed_ && (passes_ >= 2 || most == 999)) {
+      pressed_ = true;
+      machine_.keyboard().on_event(host::KeyStroke{host::Key::Character, U'x'});
+    }
+  }
+  int most = 0;
+
+ private:
+  pc::Machine& machine_;
+  int last_ = 0, passes_ = 0;
+  bool pressed_ = false;
+};
+
+// The count a file may hold is the most any sweep between its limits
+// leaves: the continuous one by either law and the measuring one, run here.
+// A file of that count loads; one more is refused (but for 450, the
+// oscilloscope's capture).
+TEST_F(Files, APointCountLoadsWhenASweepBetweenItsLimitsLeavesIt) {
+  const struct {
+    int start, stop;
+  } cases[] = {{200, 205}, {205, 200}, {100, 110},   {1, 5},   {5, 1},
+               {5, 0},     {0, 5},     {1000, 1023}, {1, 1000}};
+  app::setting2->v.ssetting.sel_setting = 7;  // x32: few samples a point
+  app::OCT(app::setting2);
+  for (const auto& c : cases) {
+    const std::string limits = std::to_string(c.start) + " to " + std::to_string(c.stop);
+    SCOPED_TRACE(limits);
+    int most = 0;
+    for (const int run : {0, 1, 2}) {
+      app::swstart = c.start;
+      app::swstop = c.stop;
+      app::lo = run == 1 ? 1 : 0;
+      Watch watch(machine());
+      if (run == 2)
+        app::swmes();
+      else
+        app::swgomes();
+      pc::getch();
+      most = std::max(most, watch.most);
+    }
+    app::lo = 0;
+    EXPECT_EQ(app::most_points(c.start, c.stop), most);
+    app::tel = most;
+    ASSERT_EQ(save("fit"), 1);
+    EXPECT_EQ(load("fit.snv"), 1) << most << " points";
+    if (most + 1 != 450) {
+      app::tel = most + 1;
+      ASSERT_EQ(save("past"), 1);
+      EXPECT_EQ(load("past.snv"), 0) << most + 1 << " points";
+    }
+  }
+}
+
 // Files the program could not have written: each gives the notice and
 // leaves every variable as it was.
 TEST_F(Files, LoadRefusesFilesItCouldNotHaveWritten) {
@@ -192,6 +306,8 @@ TEST_F(Files, LoadRefusesFilesItCouldNotHaveWritten) {
   put16(good, 2, 3);
   put16(good, 4, 100);
   put16(good, 6, 2);
+  put16(good, 8, 100);
+  put16(good, 10, 1);
   for (std::size_t i = 12; i < good.size(); ++i) good[i] = static_cast<unsigned char>(i);
   const auto with = [&](int at, int v) {
     Bytes b = good;
@@ -222,8 +338,18 @@ TEST_F(Files, LoadRefusesFilesItCouldNotHaveWritten) {
       {"grt -1", with(2, -1)},
       {"grt 32767", with(2, 32767)},
       {"tel 1001", with(4, 1001)},
+      {"tel 1000", with(4, 1000)},
+      {"tel 0", with(4, 0)},
       {"tel -1", with(4, -1)},
       {"tel -32768", with(4, -32768)},
+      {"tel 100, limits 1 to 98", with(8, 98)},
+      {"tel 100, limits 1 and 1", with(8, 1)},
+      {"tel 100, limits 950 to 1000",
+       [&] {
+         Bytes b = with(10, 950);
+         put16(b, 8, 1000);
+         return b;
+       }()},
       {"multiplier 3", with(6, 3)},
       {"multiplier 33", with(6, 33)},
       {"multiplier 64", with(6, 64)},
@@ -251,6 +377,8 @@ TEST_F(Files, LoadRefusesFilesItCouldNotHaveWritten) {
     notices += kNotice;
     EXPECT_EQ(pane_text(app::tty3), notices);
   }
+  put("good.snv", good);
+  EXPECT_EQ(load("good.snv"), 1) << "each case differs from a good file in one field";
 }
 
 // Every multiplier the generator sets and every limit it can mark (the

@@ -156,7 +156,8 @@ std::string fixed2(double v) {
 }
 
 TEST_F(SmoothedExports, CsvAndFrdGiveTheSmoothedDb) {
-  const auto m = one_peak(24, 1000, 600, false, 2);
+  // A file holds at most 999 points.
+  const auto m = one_peak(24, 999, 600, false, 2);
   const app::SweepDb db = app::sweep_db(*m, nullptr, 3);
   app::ExportRequest r;
   r.file = save(*m);
@@ -169,7 +170,7 @@ TEST_F(SmoothedExports, CsvAndFrdGiveTheSmoothedDb) {
   std::istringstream csv_lines(csv), frd_lines(frd);
   std::string line;
   std::getline(csv_lines, line);
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 999; ++i) {
     ASSERT_TRUE(std::getline(csv_lines, line));
     const std::string dbs = fixed2(db.db[0][i]);
     // The levels stay as measured; the dB are smoothed.

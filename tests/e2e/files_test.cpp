@@ -421,7 +421,7 @@ TEST(FilesPicker, RefusesBadFilesAndChangesNothing) {
     const char* name;
     Bytes bytes;
   };
-  const Bytes good = image(7, 1000, 4, 100, 900);
+  const Bytes good = image(7, 801, 4, 100, 900);
   auto with = [&](int at, int v) {
     Bytes b = good;
     put16(b, at, v);
@@ -432,9 +432,18 @@ TEST(FilesPicker, RefusesBadFilesAndChangesNothing) {
   Bytes swapped = good;
   std::swap(swapped[0], swapped[1]);
   const Case cases[] = {
-      {"truncated", shorter},      {"oversized", longer},   {"empty", {}},
-      {"magic 1Ah 00h", swapped},  {"grt 8", with(2, 8)},   {"grt -1", with(2, -1)},
-      {"tel 1001", with(4, 1001)}, {"tel -1", with(4, -1)},
+      {"truncated", shorter},
+      {"oversized", longer},
+      {"empty", {}},
+      {"magic 1Ah 00h", swapped},
+      {"grt 8", with(2, 8)},
+      {"grt -1", with(2, -1)},
+      {"tel 1001", with(4, 1001)},
+      {"tel -1", with(4, -1)},
+      {"tel 0", with(4, 0)},
+      {"one point past the stop", with(4, 802)},
+      {"1000 points from 5 down to 0", image(1, 1000, 1, 5, 0)},
+      {"999 points from 1000 to 1023 at x32", image(1, 999, 32, 1000, 1023)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -449,6 +458,40 @@ TEST(FilesPicker, RefusesBadFilesAndChangesNothing) {
     ASSERT_TRUE(s.exists("post.snv"));
     EXPECT_EQ(s.bytes("post.snv"), s.bytes("pre.snv"));
   }
+}
+
+// The exports read files through the one reader LOAD uses: a file whose
+// points would lie past its limits, at 0 Hz and below or past the stop, is
+// no file the program wrote. One line on standard error names it, and
+// nothing is written.
+TEST(FilesExport, RefusesPointsThatPassTheLimits) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"1000 points from 5 down to 0", image(1, 1000, 1, 5, 0)},
+      {"999 points from 1000 to 1023 at x32", image(1, 999, 32, 1000, 1023)},
+      {"15 points from 577 to 590", image(1, 15, 1, 577, 590)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.put("bad.snv", c.bytes);
+    for (const char* option : {"--export-frd", "--export-csv", "--export-svg"}) {
+      SCOPED_TRACE(option);
+      const e2e::RunResult r = e2e::run({option, s.path("bad.snv")});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find(s.path("bad.snv")), std::string::npos) << r.err;
+    }
+  }
+  // The same limits with the points a sweep between them leaves.
+  Session s;
+  s.put("good.snv", image(6, 14, 1, 577, 590));
+  const e2e::RunResult r = e2e::run({"--export-frd", s.path("good.snv"), "--sweep", "6"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 14);
 }
 
 // A measurement through a band-pass at multiplier 2, saved, then every
@@ -485,6 +528,44 @@ TEST(FilesRoundTrip, LoadedGraphIsTheSavedOne) {
   EXPECT_EQ(get16(b, 6), 2);
   EXPECT_EQ(get16(b, 8), 650);
   EXPECT_EQ(get16(b, 10), 200);
+}
+
+// A file measured at multiplier 32 loaded into a program at multiplier 1:
+// the chip takes the file's block as the multiplier's key would set it. The
+// readout, open beside the graph, reads the file's frequency, and Alt-M measures the file's limits
+// where its first sweep lay, at 14 kHz (through a low-pass at 2 kHz, hardly
+// a signal), into the store's second sweep, saved at multiplier 32.
+TEST(FilesRoundTrip, ASweepAfterLoadingIsOfTheFilesMultiplier) {
+  Session s;
+  s.put("x32.snv", image(1, 14, 32, 577, 590));
+  s.run(kAfterTitle + keys("Up Down", 200) + kGraph + pick(1) + "shot loaded.png\n" +
+            "key Alt-M\nwait 100\nkey x\nwait 1000\n" + kGraph + save_as("after"),
+        {"--dut", "lowpass:2000"});
+  EXPECT_EQ(s.error_beeps(), 0);
+  // Up and Down leave F-number 576: 439.2 Hz at 1, 14055.6 at 32, wider
+  // than the window.
+  EXPECT_EQ(e2e::read_readout(s.shot("loaded.png"), e2e::kFrequencyReadout, 2).text.substr(0, 6),
+            "14055.");
+  const probe::PortTrace t = probe::read_trace(s.path("trace.txt"));
+  int keyed = 0;
+  for (const probe::RegWrite& w : t.to(0xB0)) {
+    if ((w.value & 0x20) == 0) continue;
+    ++keyed;
+    EXPECT_EQ((w.value >> 2) & 7, 7) << "block, at " << w.time_us << " us";
+  }
+  EXPECT_GE(keyed, 14) << "the sweep's F-numbers, keyed";
+  const Bytes b = s.bytes("after.snv");
+  ASSERT_EQ(b.size(), kFileBytes);
+  EXPECT_EQ(get16(b, 2), 2) << "grt";
+  EXPECT_EQ(get16(b, 4), 14) << "tel";
+  EXPECT_EQ(get16(b, 6), 32) << "oc";
+  EXPECT_EQ(get16(b, 8), 590);
+  EXPECT_EQ(get16(b, 10), 577);
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(b[12 + 7 * i], 40 + i / 8) << "the file's sweep, point " << i;
+    EXPECT_LT(b[12 + 7 * i + 1], 140) << "the new sweep, point " << i;
+    EXPECT_GT(b[12 + 7 * i + 1], 100) << "the new sweep, point " << i;
+  }
 }
 
 // A reference sweep (F7) keeps its levels to itself. It leaves the limits at
