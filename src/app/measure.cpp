@@ -142,6 +142,9 @@ void swmes() {
     for (SS = static_cast<float>(swstart); step > 0 ? SS <= swstop : SS >= swstop; SS += step) {
       measure_point(gray[tel][grt]);
     }
+    // The next pass takes its factors from the table's start again, as a
+    // wrap of the continuous sweep does.
+    ir = 1;
   } while (!pc::kbhit());
   finish();
 }

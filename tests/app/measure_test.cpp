@@ -495,27 +495,30 @@ TEST_F(ReferenceSweep, DownwardSweepUsesTheFactorOfItsFirstPoint) {
   for (int p = 0; p <= 800; ++p) ASSERT_EQ(point(p), kBefore) << "point " << p;
 }
 
-// The position is reset when the multi-sweep ends, not between its passes:
-// the second pass takes the last factor of the first for every point.
-TEST_F(ReferenceSweep, LaterPassesOfAMultiSweepKeepTheFactorOfTheFirstPassEnd) {
+// Every pass of a multi-sweep climbs the table from its start, as each
+// wrap of the continuous sweep does: the second pass takes the factors the
+// first one took, point for point.
+TEST_F(ReferenceSweep, EveryPassOfAMultiSweepTakesTheFactorsOfItsOwnPoints) {
   app::swcor();
   multiplier(7);
   correction(true);
   app::swstart = 100;
   app::swstop = 900;
-  bool first_done = false;
+  std::vector<int> first;
   Once key(
       machine(),
       [&] {
-        if (app::tel == 801) first_done = true;
-        return first_done && app::tel == 10;
+        if (first.empty() && app::tel == 801)
+          for (int p = 0; p <= 800; ++p) first.push_back(point(p));
+        return !first.empty() && app::tel == 10;
       },
       [&] { press_x(machine()); });
   app::swmes();
   pc::getch();
-  for (int p = 0; p <= 800; ++p) ASSERT_EQ(point(p), kBefore) << "point " << p;
-  pass32(100, 900);
-  EXPECT_EQ(point(0), kAfter) << "a new sweep starts at position 1 again";
+  ASSERT_EQ(first.size(), 801u) << "the first pass was seen whole";
+  EXPECT_EQ(first[0], kAfter);
+  EXPECT_EQ(first[800], kBefore) << "128 + 32 x 2.25";
+  for (int p = 0; p <= 800; ++p) ASSERT_EQ(point(p), first[p]) << "point " << p;
 }
 
 // A byte holds the level: 128 + 122 x 2.25 is stored as full scale.

@@ -32,14 +32,16 @@ struct Point {
   int fnumber = 0, block = 0, samples = 0;
 };
 
-// The sets of the first stretch in which voice 1 was keyed on; `ended` tells
+// The sets of a stretch in which voice 1 was keyed on; `ended` tells
 // whether it was keyed off again before the program's stop.
 struct Keyed {
   std::vector<Point> sets;
   bool ended = false;
 };
 
-Keyed first_keyed(const probe::PortTrace& t) {
+// Every such stretch, in order.
+std::vector<Keyed> keyed_stretches(const probe::PortTrace& t) {
+  std::vector<Keyed> all;
   Keyed k;
   bool keyed = false, low_pending = false;
   int index = -1, low = 0;
@@ -57,13 +59,20 @@ Keyed first_keyed(const probe::PortTrace& t) {
     const bool on = (w.value & 0x20) != 0;
     if (keyed && !on) {
       k.ended = true;
-      break;
+      all.push_back(k);
+      k = {};
     }
     keyed = on;
     if (keyed && low_pending) k.sets.push_back({low | (w.value & 3) << 8, (w.value >> 2) & 7, 0});
     low_pending = false;
   }
-  return k;
+  if (!k.sets.empty()) all.push_back(k);
+  return all;
+}
+
+Keyed first_keyed(const probe::PortTrace& t) {
+  const std::vector<Keyed> all = keyed_stretches(t);
+  return all.empty() ? Keyed{} : all.front();
 }
 
 // The sets after which samples were taken: the points measured.
@@ -290,6 +299,50 @@ TEST(Measure, CorrectionTakenAtOneLevelHoldsAtAnother) {
       EXPECT_GT(spread, 5.0);
     }
   }
+}
+
+// At multiplier 32 from 305 Hz with FS 100, 20, 10 and 5: F-number 399
+// (9.7 kHz); up to 755 Hz, F-number 990 (24.2 kHz): 592 points, the last
+// near the chip's Nyquist, where the chain below has all but cut the tone.
+const std::string kTo399 =
+    keys("6 Right Right Right Right Right Down Left Down Left Down Left Down", 100);
+const std::string kHigh = kTo399 + mark("F2") +
+                          keys("Right Right Right Up Up Up Up Left Up Up Left Up", 100) +
+                          mark("F3");
+
+// Corrected, every pass of a multi-sweep takes the factors of its own
+// points: a multi-sweep that ran two passes stores what one pass does. A
+// second pass that kept the factor of the first pass's end, as large as the
+// chain's loss at 24 kHz, would read full scale wherever it had a signal.
+TEST(Measure, CorrectionHoldsInEveryPassOfAMultiSweep) {
+  const std::string script = kAfterTitle + keys("6", 100) + "key F7\nwait 12000\n" + keys("F8") +
+                             kHigh + "key Alt-M\nwait 100\nkey x\nwait 3000\n" +
+                             "key Alt-M\nwait 3000\nkey x\nwait 3000\n" + keys("F9", 300) +
+                             save_graph("passes");
+  std::vector<std::string> args = kTraced;
+  args.insert(args.end(), {"--dut", "lowpass:20000"});
+  e2e::ScriptRun run(script, args);
+  ASSERT_EQ(run.result().status, 0) << run.result().err;
+  const std::vector<Keyed> k = keyed_stretches(probe::read_trace(run.file("trace.txt")));
+  ASSERT_EQ(k.size(), 3u) << "the reference and two multi-sweeps";
+  ASSERT_EQ(measured(k[1]).size(), 592u) << "one pass";
+  ASSERT_EQ(measured(k[2]).size(), 2 * 592u) << "two passes";
+  const std::vector<int> one = saved_levels(run.file("passes.snv"), 0),
+                         two = saved_levels(run.file("passes.snv"), 1);
+  ASSERT_EQ(one.size(), 592u);
+  ASSERT_EQ(two.size(), 592u);
+  // A point's peak depends on where its samples fall on the wave, the more
+  // so where the factor is large: the passes agree on average.
+  int full_one = 0, full_two = 0;
+  double apart = 0;
+  for (std::size_t p = 0; p < one.size(); ++p) {
+    apart += std::abs(two[p] - one[p]);
+    full_one += one[p] == 255;
+    full_two += two[p] == 255;
+  }
+  EXPECT_LT(apart / static_cast<double>(one.size()), 3.0);
+  EXPECT_LT(full_one, 50) << "the one pass is corrected, not at full scale";
+  EXPECT_LE(full_two, full_one + 5);
 }
 
 }  // namespace
