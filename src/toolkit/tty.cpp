@@ -136,7 +136,8 @@ void scroll_tty(Xv_opaque pane) {
   stty& t = pane->v.stty;
   if (ie_locx <= pane->dx - 11) return;
   if (ie_locy > pane->dy - 10) {
-    while (t.tstart != t.bcsr) {
+    // A page that shows the end of the text stays: there is no line below.
+    while (t.bcsr != t.tend && t.tstart != t.bcsr) {
       const char ch = t.Pb[t.tstart];
       inclim(&t.tstart, t.bsize);
       if (ch == '\n') break;

@@ -117,9 +117,10 @@ TEST_F(Tty, ScrollingPastTheEndsChangesNothing) {
   EXPECT_EQ(t().tstart, end);
 }
 
+// Twelve lines fill a page: the page from one line up does not show the end.
 TEST_F(Tty, TheArrowsStepALine) {
   std::string text;
-  for (int i = 0; i < 20; ++i) text += "line" + std::to_string(i % 10) + "\r\n";  // 7 each
+  for (int i = 0; i < 24; ++i) text += "line" + std::to_string(i % 10) + "\r\n";  // 7 each
   ttysw_output(pane, text.c_str());
   const std::uint16_t last_page = t().tstart;
   ASSERT_NE(last_page, 0);
@@ -127,6 +128,38 @@ TEST_F(Tty, TheArrowsStepALine) {
   EXPECT_EQ(t().tstart, last_page - 7);
   press_bar(pane->dy - 5);
   EXPECT_EQ(t().tstart, last_page);
+}
+
+// There is no line below a page that shows the end of the text: the down
+// arrow leaves it, however often it is pressed, with every line drawn.
+TEST_F(Tty, TheDownArrowOnAPageThatShowsTheEndChangesNothing) {
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "line" + std::to_string(i % 10) + "\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int ups;  // up arrows first
+  } cases[] = {
+      {"a page not full", "one\r\ntwo\r\nthree", 0},
+      {"the last page of more", twenty, 0},
+      {"a line up from that last page", twenty, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Xv_opaque g = frame_at(0, 0, 200, 127, "g");
+    pane = xv_create(tty);
+    open_window(g);
+    ttysw_output(pane, c.text.c_str());
+    for (int i = 0; i < c.ups; ++i) press_bar(5);
+    ASSERT_EQ(t().bcsr, t().tend) << "the page shows the end";
+    const std::uint16_t start = t().tstart;
+    const int lines = ink(1, 95);
+    for (int i = 0; i < 30; ++i) press_bar(pane->dy - 5);
+    EXPECT_EQ(t().tstart, start);
+    EXPECT_EQ(t().bcsr, t().tend);
+    EXPECT_EQ(ink(1, 95), lines);
+    close_window(g);
+  }
 }
 
 TEST_F(Tty, ATrackClickAtTheMiddleGoesToTheLineHoldingTheMiddleCharacter) {
