@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "host/event.h"
 #include "host/script.h"
+#include "pc/bios/bios_keyboard.h"
 #include "pc/bus/timer_tick.h"
 #include "pc/dos/ports.h"
 #include "pc/dos/process.h"
@@ -158,6 +160,24 @@ TEST_F(MachineTest, IdlePollsJumpToTheNextScriptEvent) {
   // Only the retraces on the way stop an idle program: about 60 a second.
   EXPECT_LT(polls, 1000);
   m.detach(counter);
+}
+
+// A key in the buffer is input the program has yet to look for: the polls
+// a loop makes before it comes to the key (the pointer emulation reads the
+// lock keys twice first) let no time pass. A loop that never takes the key
+// still idles on to its next event.
+TEST_F(MachineTest, AKeyWaitingInTheBufferIsNoIdle) {
+  m.set_script(script("wait 5000\n"));
+  m.keyboard().on_event(host::KeyStroke{host::Key::Character, U'a'});
+  const pc::Nanos t0 = m.clock().now();
+  m.poll(false);
+  m.poll(false);
+  EXPECT_EQ(m.clock().now(), t0);
+  ASSERT_TRUE(pc::bios_key_waiting(m));
+  EXPECT_EQ(m.clock().now(), t0);
+  for (int i = 0; i < 20; ++i) m.poll(false);
+  EXPECT_GT(m.clock().now(), t0);
+  EXPECT_TRUE(m.keyboard().peek()) << "the key stays for the program";
 }
 
 TEST_F(MachineTest, APollAfterWorkDoesNotIdle) {

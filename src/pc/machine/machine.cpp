@@ -36,6 +36,7 @@ Nanos idle_wait_length(Nanos wait) {
   return (wait + kIdleUnit - kIdleSlack) / kIdleUnit * kIdleUnit;
 }
 constexpr std::size_t kExitListSize = 32;
+constexpr int kPollsPastAWaitingKey = 3;
 
 Machine* g_current = nullptr;
 
@@ -210,10 +211,22 @@ void Machine::poll(bool found) {
   input_since_poll_ = false;
   if (found || evidence != work_at_empty_poll_) {
     work_at_empty_poll_ = found ? ~0ull : evidence;
+    polls_past_waiting_key_ = 0;
+    service();
+    return;
+  }
+  // A key waiting is input the program has yet to look for: a loop may read
+  // other things first (the pointer emulation reads the lock keys twice,
+  // then the key), so it gets a few more polls to come to it. A loop that
+  // never takes the key idles after them.
+  const bool key_waiting = keyboard_.peek().has_value() || keyboard_.scan_pending();
+  if (key_waiting && polls_past_waiting_key_ < kPollsPastAWaitingKey) {
+    ++polls_past_waiting_key_;
     service();
     return;
   }
   // Nothing but polls since the last empty one: the program is idle.
+  polls_past_waiting_key_ = 0;
   idle_wait();
   work_at_empty_poll_ = work_evidence();
 }

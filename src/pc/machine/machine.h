@@ -95,7 +95,8 @@ class Machine {
   void service();
   // A poll for input that found something or not. A poll that found nothing,
   // with nothing but polls since the previous one and no host input since,
-  // idles until the next scheduled event (a virtual clock jumps there).
+  // idles until the next scheduled event (a virtual clock jumps there); with
+  // a key waiting in the buffer, only after a few such polls.
   void poll(bool found);
   // A wait that found nothing and that nothing but a scheduled event or host
   // input can end: a real host sleeps until one of them, a virtual clock
@@ -170,6 +171,7 @@ class Machine {
   std::uint64_t work_ = 0;
   std::uint64_t work_at_empty_poll_ = ~0ull;
   bool input_since_poll_ = false;
+  int polls_past_waiting_key_ = 0;
   std::uint64_t evidence_at_retrace_read_ = ~0ull;
   std::vector<void (*)()> exit_list_;
   bool exiting_ = false;
