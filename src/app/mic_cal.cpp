@@ -67,8 +67,11 @@ bool whole(std::string_view s) {
 // a decimal comma ("1,5" for 1.5) where the line cannot mean a separator by
 // it: its other fields stand apart by blanks ("20 1,5"), or it is the last
 // of three comma-separated whole numbers ("20,1,5": a level of 1.5, or a
-// phase of 5). Why the line is refused, or empty.
-std::string decimal_comma(const Fields& line) {
+// phase of 5) in a file that writes no decimal point elsewhere. Where the
+// file's other lines write decimal points ("20.0,-1.5,0.0"), commas are its
+// separators, and "1000,0,0" is 1000 Hz, 0 dB and a phase of 0. Why the line
+// is refused, or empty.
+std::string decimal_comma(const Fields& line, bool decimal_points) {
   const auto& f = line.fields;
   const auto& s = line.separators;
   const bool blanks = std::any_of(s.begin(), s.end(), [](auto sep) { return sep.blank; });
@@ -76,24 +79,76 @@ std::string decimal_comma(const Fields& line) {
     if (!s[i].comma || s[i].blank || !whole(f[i]) || !all_digits(f[i + 1])) continue;
     const std::string decimal = std::string(f[i]) + "." + std::string(f[i + 1]);
     if (blanks) return "a decimal comma (write " + decimal + ")";
-    if (f.size() == 3 && i == 1 && whole(f[0]))
+    if (f.size() == 3 && i == 1 && whole(f[0]) && !decimal_points)
       return "a decimal comma or a phase (write " + decimal + ", or the level as " +
              std::string(f[1]) + ".0 before a phase)";
   }
   return {};
 }
 
-bool sensitivity(const std::vector<std::string_view>& fields) {
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_word(std::string_view s, std::string_view word) {
+  return s.size() >= word.size() && std::equal(word.begin(), word.end(), s.begin(),
+                                               [](char w, char c) { return w == lower(c); });
+}
+
+bool holds_word(std::string_view s, std::string_view word) {
+  for (std::size_t at = 0; at < s.size(); ++at)
+    if (starts_with_word(s.substr(at), word)) return true;
+  return false;
+}
+
+// The line's first word is "Sens" or "Sensitivity", in any case.
+bool sensitivity_word(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size() && lower(line[end]) >= 'a' && lower(line[end]) <= 'z') ++end;
+  constexpr std::string_view kWord = "sensitivity";
+  return (end == 4 || end == kWord.size()) && starts_with_word(line, kWord.substr(0, end));
+}
+
+// A microphone's sensitivity, which its calibration file gives before the
+// points and the response does not need: "1000Hz -38.6", or a line whose
+// first word is "Sens" or "Sensitivity" and that gives a number in dB, as
+// "Sens Factor =-1.378dB, SERNO: 7023270" or "Sensitivity -38.2 dBV".
+bool sensitivity(std::string_view line, const std::vector<std::string_view>& fields) {
+  if (sensitivity_word(line))
+    return holds_word(line, "db") &&
+           std::any_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (fields.size() != 2 || fields[0].size() < 3) return false;
   const std::string_view unit = fields[0].substr(fields[0].size() - 2);
-  if ((unit[0] != 'H' && unit[0] != 'h') || (unit[1] != 'z' && unit[1] != 'Z')) return false;
+  if (lower(unit[0]) != 'h' || lower(unit[1]) != 'z') return false;
   return decimal(fields[0].substr(0, fields[0].size() - 2)) && decimal(fields[1]);
+}
+
+// A note: a blank line, or one that starts with '*' or '"'.
+bool note(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  return start == std::string_view::npos || line[start] == '*' || line[start] == '"';
+}
+
+// Whether the file writes its numbers with a decimal point: a number with
+// a '.' on a line that is not a note.
+bool writes_decimal_points(std::string_view text) {
+  TextLines lines(text);
+  std::string_view line;
+  while (lines.next(&line)) {
+    if (note(line)) continue;
+    const auto split = fields_of(line);
+    if (!split) continue;
+    for (std::string_view f : split->fields)
+      if (f.find('.') != std::string_view::npos && decimal(f)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 bool parse_mic_cal(std::string_view text, MicCal* cal, std::string* error) {
   MicCal read;
+  const bool decimal_points = writes_decimal_points(text);
   TextLines lines(text);
   std::string_view line;
   bool first = true;
@@ -102,14 +157,18 @@ bool parse_mic_cal(std::string_view text, MicCal* cal, std::string* error) {
     return false;
   };
   while (lines.next(&line)) {
+    if (note(line)) continue;
+    const std::string_view from_text = line.substr(line.find_first_not_of(" \t"));
     const auto split = fields_of(line);
-    if (!split) return fail("an empty field between separators");
-    const std::vector<std::string_view>& fields = split->fields;
-    if (fields.empty() || fields[0][0] == '*' || fields[0][0] == '"') continue;
-    if (const std::string why = decimal_comma(*split); !why.empty()) return fail(why);
     const bool was_first = first;
     first = false;
-    if (was_first && sensitivity(fields)) continue;
+    if (was_first &&
+        sensitivity(from_text, split ? split->fields : std::vector<std::string_view>{}))
+      continue;
+    if (!split) return fail("an empty field between separators");
+    const std::vector<std::string_view>& fields = split->fields;
+    if (const std::string why = decimal_comma(*split, decimal_points); !why.empty())
+      return fail(why);
     if (fields.size() < 2 || fields.size() > 3)
       return fail("not a frequency in Hz and a level in dB");
     const auto hz = decimal(fields[0]), db = decimal(fields[1]);

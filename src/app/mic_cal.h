@@ -21,9 +21,14 @@ inline constexpr std::size_t kMaxMicCalBytes = std::size_t(4) << 20;
 // Reads the text of a calibration file: one point a line, the frequency in Hz
 // and the response in dB, and optionally a phase (ignored), separated by tabs,
 // spaces or a comma. Blank lines and lines that start with '*' or '"' are
-// notes; a first line of the form "1000Hz -38.6" is the sensitivity, which the
-// response does not need. Frequencies must rise from line to line: a file out
-// of order or with a frequency twice is more likely damaged than meant.
+// notes; a first line of the form "1000Hz -38.6", or one that starts with
+// "Sens" and gives a number in dB ("Sens Factor =-1.378dB, SERNO: 7023270",
+// "Sensitivity -38.2 dBV"), is the sensitivity, which the response does not
+// need. A comma is a separator, or a decimal comma where the line can mean
+// nothing else; three whole numbers apart by commas are refused as either
+// unless the file writes decimal points elsewhere. Frequencies must rise
+// from line to line: a file out of order or with a frequency twice is more
+// likely damaged than meant.
 // Returns false with *error "line N: reason" (or the reason when the file has
 // no point at all) and *cal as it was.
 bool parse_mic_cal(std::string_view text, MicCal* cal, std::string* error);

@@ -323,6 +323,15 @@ TEST(MicCal, FileFormat) {
        {20, 20000},
        {-1.5, 0.25}},
       {"20 1\n\n* a note between\n40 2", {20, 40}, {1, 2}},
+      // The sensitivity lines measurement microphones ship with.
+      {"Sens Factor =-1.378dB, SERNO: 7023270\r\n20.00\t-2.10\r\n1000\t0.00\r\n",
+       {20, 1000},
+       {-2.1, 0}},
+      {"\"Sens Factor =-1.378dB, AGain =18dB, SERNO: 7023270\"\n20 -2.1\n", {20}, {-2.1}},
+      {"Sensitivity -38.2 dBV\n20 1\n", {20}, {1}},
+      {"* Dayton\n  SENSITIVITY: -41.25dBV\n20 1\n", {20}, {1}},
+      {"sens: -38.2 dB re 1V/Pa\n20 1\n", {20}, {1}},
+      {"* a note, with commas,, and 1,5\n20 1\n", {20}, {1}},
   };
   for (const auto& c : good) {
     app::MicCal cal;
@@ -354,6 +363,10 @@ TEST(MicCal, FileFormat) {
       {"20Hz 1\n30Hz 2\n", "line 2:"},
       {"20 1\n1000Hz -38.6\n", "line 2:"},
       {"20 1dB\n", "line 1:"},
+      {"Sens 20\n20 1\n", "line 1:"},
+      {"Sensor -38 dB\n20 1\n", "line 1:"},
+      {"20 1\nSensitivity -38.2 dBV\n", "line 2:"},
+      {"Sensitivity -38.2 dBV\nSens Factor =-1.378dB\n20 1\n", "line 2:"},
       {"", "no frequency"},
       {"* only notes\n\"and quotes\"\n", "no frequency"},
   };
@@ -387,6 +400,12 @@ TEST(MicCal, ADecimalCommaIsRefusedByItsLine) {
        "line 1: a decimal comma or a phase (write 1.5, or the level as 1.0 before a phase)"},
       {"20 1\n30,-2,25\n",
        "line 2: a decimal comma or a phase (write -2.25, or the level as -2.0 before a phase)"},
+      // A decimal point in a note tells nothing of the points.
+      {"* 1.5 dB at most\n20,1,5\n",
+       "line 2: a decimal comma or a phase (write 1.5, or the level as 1.0 before a phase)"},
+      // Where the file writes decimal points, a comma between blanks'
+      // fields is still a decimal comma.
+      {"20 1.5\n30 1,5\n", "line 2: a decimal comma (write 1.5)"},
   };
   for (const auto& c : bad) {
     app::MicCal cal{{1}, {2}};
@@ -411,6 +430,24 @@ TEST(MicCal, ADecimalCommaIsRefusedByItsLine) {
     ASSERT_TRUE(app::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
     EXPECT_EQ(cal.hz, std::vector<double>{20}) << c.text;
     EXPECT_EQ(cal.db, std::vector<double>{c.db}) << c.text;
+  }
+
+  // The file decides: where its other lines write decimal points, three
+  // whole numbers apart by commas are a frequency, a level and a phase.
+  struct File {
+    const char* text;
+    std::vector<double> hz, db;
+  } files[] = {
+      {"20.0,-1.5,0.0\n1000,0,0\n20000,-3.0,0.0\n", {20, 1000, 20000}, {-1.5, 0, -3}},
+      {"20,1,5\n30 1.5\n", {20, 30}, {1, 1.5}},
+      {"1000Hz -38.6\n20,1,5\n", {20}, {1}},
+  };
+  for (const auto& c : files) {
+    app::MicCal cal;
+    std::string error;
+    ASSERT_TRUE(app::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
+    EXPECT_EQ(cal.hz, c.hz) << c.text;
+    EXPECT_EQ(cal.db, c.db) << c.text;
   }
 }
 

@@ -67,6 +67,33 @@ TEST(MeasurementText, AGoodFileGoesToStandardOutput) {
   }
 }
 
+// Calibration files as measurement microphones ship them: one whose level
+// lines write decimal points but one line of whole numbers apart by commas,
+// and the sensitivity lines their makers put first. Each is the same
+// response: -1.5 dB at 20 Hz, 0 dB at 1 kHz.
+TEST(MeasurementText, CalibrationFilesAsMicrophonesShipThem) {
+  e2e::TempDir dir;
+  dir.write("m.snv", small_file());
+  const char* const files[] = {
+      "20.0,-1.5,0.0\n1000,0,0\n20000,-3.0,0.0\n",
+      "Sens Factor =-1.378dB, SERNO: 7023270\r\n20\t-1.5\r\n1000\t0\r\n20000\t-3\r\n",
+      "\"Sens Factor =-1.378dB, SERNO: 7023270\"\r\n20\t-1.5\r\n1000\t0\r\n",
+      "Sensitivity -38.2 dBV\n20 -1.5\n1000 0\n20000 -3\n",
+      "* made for this microphone\nSENSITIVITY: -41.25dBV\n20, -1.5\n1000, 0\n",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    dir.write("cal.txt", text);
+    const auto r = e2e::run({"--export-frd", "m.snv", "--sweep", "2", "--mic-cal", "cal.txt"},
+                            no_display(dir));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // 75.86 Hz lies 0.341 of the way from 20 Hz to 1 kHz on a log axis,
+    // 77.38 Hz 0.346.
+    EXPECT_EQ(r.out, "75.86 -41.09 0\n77.38 0.98 0\n");
+  }
+}
+
 TEST(MeasurementText, AFileItCannotUseIsOneLineOnStandardError) {
   e2e::TempDir dir;
   const std::string good = small_file();
