@@ -224,6 +224,61 @@ TEST(PlotSvg, NamesAndTitleAreTextAsGiven) {
             range_text(*m) + ", 3 sweeps, smoothed over 1/3 octave, less cal.txt");
 }
 
+// Names from outside as text: valid UTF-8 kept, each stretch that is not
+// UTF-8 and each control character one U+FFFD.
+TEST(PlotText, WellFormedWhateverTheBytes) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string bytes, text, glyphs;
+  } cases[] = {
+      {"plain.snv", "plain.snv", "plain.snv"},
+      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5", "???"},
+      {"a\xE4\xF6"
+       "b",
+       "a" + r + r + "b", "a??b"},
+      {"\xC0\xAF", r + r, "??"},                    // an overlong '/'
+      {"\xED\xA0\x80", r + r + r, "???"},           // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r, "????"},  // past U+10FFFF
+      {"cut\xE2\x82", "cut" + r, "cut?"},           // one stretch cut off
+      {"\xE2\x82x", r + "x", "?x"},
+      {std::string("n\0l\x01\t\n\r\x7F", 8), "n" + r + "l" + r + r + r + r + r, "n?l?????"},
+      {"\xC2\x85\xC2\xA0", r + "\xC2\xA0", "??"},  // C1's NEL; no-break space kept
+      {"\xEF\xBF\xBE\xEF\xBF\xBF", r + r, "??"},
+      {"a\xE2\x80\xA6"
+       "b",
+       "a\xE2\x80\xA6"
+       "b",
+       "a...b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::plot_text(c.bytes), c.text) << c.text;
+    EXPECT_EQ(app::plot_text(app::plot_text(c.bytes)), c.text) << "again, the same";
+    EXPECT_EQ(app::plot_glyphs(app::plot_text(c.bytes)), c.glyphs) << c.text;
+  }
+}
+
+// A text too wide loses characters from its middle for an ellipsis, and
+// then fits; one that fits stays as it is.
+TEST(PlotText, FitShortensInTheMiddle) {
+  const std::string name = std::string(60, 'a') + "\xC3\xA4" + std::string(60, 'b') + ".snv";
+  EXPECT_EQ(app::plot_fit("m.snv", 18, 100), "m.snv");
+  for (double width : {700.0, 300.0, 80.0, 10.0}) {
+    SCOPED_TRACE(width);
+    const std::string fit = app::plot_fit(name, 18, width);
+    EXPECT_LE(app::plot_text_width(fit, 18),
+              std::max(width, app::plot_text_width("\xE2\x80\xA6", 18)));
+    const std::size_t at = fit.find("\xE2\x80\xA6");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(fit, app::plot_text(fit)) << "no character cut in two";
+    EXPECT_TRUE(name.starts_with(fit.substr(0, at)));
+    EXPECT_TRUE(name.ends_with(fit.substr(at + 3)));
+    // Head and tail keep about as many characters each.
+    const std::size_t head = at, tail = fit.size() - at - 3;
+    EXPECT_LE(head, tail + 3);
+    EXPECT_LE(tail, head + 3);
+  }
+}
+
 TEST(PlotAxes, TheSweepsRangeOutToTheGridAndTheirLevelsToItsSteps) {
   struct Case {
     int points;
