@@ -1,5 +1,7 @@
 // Command line -> machine -> the program's own main.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "app/files.h"
 #include "app/plot_export.h"
 #include "app/sonovia.h"
+#include "host/held_signals.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_host.h"
@@ -51,9 +54,12 @@ bool deliver(const std::string& bytes, const std::string& output) {
     if (!why.empty()) std::fprintf(stderr, "sonovia: %s\n", why.c_str());
     return why.empty();
   }
+  // Standard output may be a file under the size limit too.
+  const host::HeldSignals held;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (std::fflush(stdout) != 0 || !written) {
-    std::fprintf(stderr, "sonovia: cannot write the export to standard output\n");
+    std::fprintf(stderr, "sonovia: cannot write the export to standard output: %s\n",
+                 std::strerror(errno));
     return false;
   }
   return true;

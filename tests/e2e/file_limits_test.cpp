@@ -3,8 +3,10 @@
 // nothing is left beside it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,7 +38,9 @@ struct LimitCase {
   std::vector<std::string> args;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExportSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -62,6 +66,21 @@ INSTANTIATE_TEST_SUITE_P(Exports, ExportSizeLimit,
                          ::testing::Values(LimitCase{"png", {"--export-png"}},
                                            LimitCase{"svg", {"--export-svg"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output redirected to a file meets the same limit.
+TEST(StandardOutputSizeLimit, AnExportPastItIsOneLineAndStatusOne) {
+  e2e::TempDir dir;
+  dir.write("m.snv", e2e::two_sweeps_of_three());
+  const std::string command = "cd '" + dir.path() +
+                              "' && ulimit -f 8 && exec '" SONOVIA_EXE
+                              "' --export-png m.snv >out.png 2>err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = text(dir.file("err"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("standard output: File too large"), std::string::npos) << err;
+}
 
 volatile sig_atomic_t terminated = 0;
 extern "C" void on_terminate(int) {
