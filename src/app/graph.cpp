@@ -34,8 +34,8 @@ int y_of(int level) {
   return 525 - 2 * level;
 }
 
-// A count of points that a file could hold but no measurement leaves: the
-// graph then shows its frame without traces.
+// A count no measurement leaves and no file loads: the graph would show
+// its frame without traces rather than divide by nothing.
 bool points_shown() {
   return tel >= 1 && tel <= kPoints;
 }
