@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs the whole test suite: a normal build, the fuzz targets
 # (built with clang's libFuzzer and run briefly), and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; all tests in both builds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, all tests in both; then a
+# ThreadSanitizer build that runs the real-time tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
