@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -189,50 +190,60 @@ TEST_F(DummyAudio, DummyDeviceOpensAndCloses) {
   EXPECT_GT(host::sound_output_stats(*out).device_rate, 0);
 }
 
-// A tone the device pulls whose clock wanders against the host's by
+// A tone the device pulls whose clock wanders against the device's by
 // `wander` either way, over `period` seconds, as a sound card's clock runs
-// off the host's.
+// off the host's. Its time is the device's own, each callback `buffer`
+// seconds of it: the pulls of one callback end with one that fills less
+// than its room. So the ring's level at each callback follows from the
+// callbacks alone, however late a loaded machine makes them.
 class WanderingSource final : public host::SoundSource {
  public:
-  WanderingSource(double wander, double period) : wander_(wander), period_(period) {}
+  WanderingSource(double wander, double period, double buffer)
+      : wander_(wander), period_(period), buffer_(buffer) {}
   std::size_t pull(std::int16_t* out, std::size_t room, bool* quiet) override {
     constexpr double kTwoPi = 6.283185307179586;
-    const double t =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (callback_over_) callbacks_.fetch_add(1);
+    const double t = static_cast<double>(callbacks_.load()) * buffer_;
     // The clock's time: t plus the integral of wander * sin.
     const double own = t + wander_ * period_ / kTwoPi * (1 - std::cos(kTwoPi * t / period_));
     const auto due = static_cast<std::uint64_t>(std::max(0.0, own * host::kSampleRate - 100.0));
     const std::size_t n = std::min<std::uint64_t>(room, due - std::min(due, made_));
     for (std::size_t i = 0; i < n; ++i, ++made_)
       out[i] = static_cast<std::int16_t>(8000 * std::sin(made_ * 0.06));
+    callback_over_ = n < room || room == 0;
     *quiet = false;
     return n;
   }
+  std::uint64_t callbacks() const { return callbacks_.load(); }
 
  private:
-  double wander_, period_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double wander_, period_, buffer_;
   std::uint64_t made_ = 0;
+  bool callback_over_ = true;
+  std::atomic<std::uint64_t> callbacks_{0};
 };
 
 // A ring about to run dry is stretched over the callback instead, a little
-// lower in pitch for its few milliseconds, and never breaks off. SDL's dummy
-// driver paces itself by a sleep a buffer, and so runs a per cent or two
-// slow, more as the host's load changes: a source wandering by 1 % was
-// cancelled by it, and the ring never came near dry. At 5 % over 4 s each
-// trough takes over a thousand samples out of the ring, more than it holds
-// above a callback's worth wherever the trim and the skips held it, while
-// in no callback does it fall by more than a stretch makes up. The run
-// lasts ten seconds of what the device took, however long the wall takes.
+// lower in pitch for its few milliseconds, and never breaks off. The tone
+// runs up to 5 % ahead of the device and back each second: its lead goes
+// over the level that skips, so each return takes the ring some 350 samples
+// under a callback's worth, at no more than 5 % a callback, which a stretch
+// makes up (a ring without the stretch runs dry there). The run ends after
+// 250 callbacks of 10 ms, as the output asks for them, long before the
+// output could take the device's pace by the wall clock (two windows of 2
+// s), which this clock does not follow.
 TEST_F(DummyAudio, AWanderingClockNeverRunsTheRingDry) {
-  WanderingSource tone(0.05, 4.0);
+  const double buffer = 480.0 / host::sound_output_stats(*out).device_rate;
+  WanderingSource tone(0.05, 1.0, buffer);
   ASSERT_TRUE(out->set_source(&tone));
-  const testing::AssertionResult ran = e2e::wait_until("ten seconds of the tone played", [&] {
-    return host::sound_output_stats(*out).played >= 10u * host::kSampleRate;
-  });
+  const testing::AssertionResult ran =
+      e2e::wait_until("250 of the device's callbacks", [&] { return tone.callbacks() >= 250; });
   out->set_source(nullptr);
   ASSERT_TRUE(ran);
   const host::SoundOutputStats s = host::sound_output_stats(*out);
+  EXPECT_NEAR(static_cast<double>(s.played) / static_cast<double>(tone.callbacks()),
+              buffer * host::kSampleRate, 0.02 * buffer * host::kSampleRate)
+      << "the device takes 10 ms a callback";
   EXPECT_GT(s.stretched, 0u) << "the ring came near dry";
   EXPECT_EQ(s.underruns, 0u);
 }
@@ -314,10 +325,18 @@ TEST_P(DiskAudio, EverySampleIsPlayedInItsPlace) {
     if (GetParam().pulled) {
       ASSERT_TRUE(out->set_source(&ramp));
     }
-    std::vector<std::int16_t> feed(kPerFeed);
-    int next = 1;
+    // Pushed, what is due waits while the ring holds three times the level
+    // that starts it, far over the level that skips: a thread held up on a
+    // loaded machine would otherwise come back to a burst that fills the
+    // ring, and what a full ring drops is no skip.
+    const std::size_t most = 3 * host::sound_output_stats(*out).start_level;
+    std::vector<std::int16_t> feed;
+    int due_to = 1, next = 1;  // the ramp's values due by now, and pushed
     auto due = std::chrono::steady_clock::now();
     for (int i = 0; i < kFeeds; ++i) {
+      due_to += kPerFeed;
+      const std::size_t level = host::sound_output_stats(*out).queued;
+      feed.resize(std::min<std::size_t>(due_to - next, most - std::min(most, level)));
       for (auto& s : feed) s = static_cast<std::int16_t>(next++);
       if (!GetParam().pulled) out->push(feed.data(), feed.size());
       due += std::chrono::milliseconds(kFeedMs);
@@ -325,6 +344,7 @@ TEST_P(DiskAudio, EverySampleIsPlayedInItsPlace) {
     }
     if (GetParam().pulled) out->set_source(nullptr);
     EXPECT_GT(host::sound_output_stats(*out).played, 0u);
+    EXPECT_EQ(host::sound_output_stats(*out).dropped, 0u) << "the ring was never full";
   }
   // Silence where the device found the ring dry, else the ramp, which goes
   // up by about one a sample (the device's rate is near the line out's)
