@@ -1,7 +1,8 @@
 // Measurement files come from outside: LOAD takes a file only when it is one
 // the program could have written (7012 bytes, the magic 00h 1Ah, 0 to 7
-// columns, 0 to 1000 points, a multiplier of 0.5 to 32 kept as 0, 1, 2, 4,
-// ... 32, sweep limits of F-numbers 0 to 1023), and then every variable is
+// columns, a multiplier of 0.5 to 32 kept as 0, 1, 2, 4, ... 32, sweep limits
+// of F-numbers 0 to 1023, 1 to 999 points and no more than a sweep between
+// those limits leaves, or the oscilloscope's 450), and then every variable is
 // the file's field; anything else changes nothing, and no input reads or
 // writes out of bounds.
 #include <fcntl.h>
@@ -151,11 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto f_number = [](int v) { return v >= 0 && v <= 1023; };
   const int m = size >= 8 ? get16(data + 6) : -1;
+  const int tel = size >= 6 ? get16(data + 4) : -1;
   const bool valid = size == static_cast<std::size_t>(app::kFileBytes) && data[0] == 0x00 &&
                      data[1] == 0x1A && get16(data + 2) >= 0 && get16(data + 2) <= 7 &&
-                     get16(data + 4) >= 0 && get16(data + 4) <= 1000 &&
+                     tel >= 1 && tel <= 999 &&
                      (m == 0 || m == 1 || m == 2 || m == 4 || m == 8 || m == 16 || m == 32) &&
-                     f_number(get16(data + 8)) && f_number(get16(data + 10));
+                     f_number(get16(data + 8)) && f_number(get16(data + 10)) &&
+                     (tel == 450 || tel <= app::most_points(get16(data + 10), get16(data + 8)));
   check(loaded == (valid ? 1 : 0));
   if (!valid) {
     check(Graph::now() == before);
