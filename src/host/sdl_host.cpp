@@ -30,6 +30,27 @@ constexpr int kTitleBarAllowance = 40;
 // wait polls every millisecond, so the host polls itself, this often: a key
 // may wait that long, an idle program wakes a tenth as often.
 constexpr auto kPollSlice = std::chrono::milliseconds(10);
+// A program waiting for input pumps in its key poll and again in its read
+// of the mouse, a millisecond or more apart when the machine is loaded or a
+// presentation came between: a change of the buttons goes out no sooner
+// than this many pumps after the one before, so that a press and a release
+// that X gives at once are both read.
+constexpr int kButtonsPumpGap = 2;
+
+// The mouse button's bit as the driver gives it, 0 for another button.
+int button_bit(const SDL_Event& e) {
+  if (e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_MOUSEBUTTONUP) return 0;
+  switch (e.button.button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
 
 bool set(const char* name) {
   const char* v = std::getenv(name);
@@ -130,6 +151,8 @@ class SdlHost final : public Host {
 
   KeyTranslator keys_;
   int buttons_ = 0;
+  // Pumps since the last change of the buttons went out.
+  int pumps_since_buttons_ = kButtonsPumpGap;
   ScreenPoint last_pointer_{-1, -1};
   bool locks_sent_ = false;
   bool caps_ = false, scroll_ = false;
@@ -298,12 +321,21 @@ void SdlHost::pump(std::vector<Event>& out) {
     if (!close_sent) out.emplace_back(CloseRequest{});
     close_sent = true;
   };
-  // One change of the buttons a pump, as a mouse reports one state a packet:
-  // a press and a release that X gives at once reach the driver one pump
-  // apart, so that a program waiting for input reads both.
+  // One change of the buttons a pump, as a mouse reports one state a packet,
+  // and kButtonsPumpGap pumps apart: a press and a release that X gives at
+  // once both reach a program waiting for input. A change held back holds
+  // back what came after it too.
+  if (pumps_since_buttons_ < kButtonsPumpGap) ++pumps_since_buttons_;
   bool buttons_changed = false;
   SDL_Event e;
-  while (!buttons_changed && SDL_PollEvent(&e)) {
+  SDL_PumpEvents();
+  while (!buttons_changed &&
+         SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    if (const int bit = button_bit(e); bit && pumps_since_buttons_ < kButtonsPumpGap) {
+      const int mask = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      if (mask != buttons_) break;
+    }
+    SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     switch (e.type) {
       case SDL_QUIT:
         close();
@@ -342,18 +374,15 @@ void SdlHost::pump(std::vector<Event>& out) {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int bit = 0;
-        if (e.button.button == SDL_BUTTON_LEFT)
-          bit = 1;
-        else if (e.button.button == SDL_BUTTON_RIGHT)
-          bit = 2;
-        else if (e.button.button == SDL_BUTTON_MIDDLE)
-          bit = 4;
+        const int bit = button_bit(e);
         if (!bit) break;
         take_mouse(e.button.x, e.button.y, out);
         const int mask = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
         buttons_changed = mask != buttons_;
-        if (buttons_changed) out.emplace_back(Buttons{mask});
+        if (buttons_changed) {
+          out.emplace_back(Buttons{mask});
+          pumps_since_buttons_ = 0;
+        }
         buttons_ = mask;
         break;
       }

@@ -19,9 +19,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# XVFB_KEEP=DIR keeps the work folder of a failed test there (its last shot
+# is now.ppm).
 fail() {
   echo "FAIL: $*"
   [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
+  [ -n "${XVFB_KEEP:-}" ] && cp -r "$work" "$XVFB_KEEP" && echo "(kept in $XVFB_KEEP)"
   exit 1
 }
 
