@@ -15,10 +15,10 @@
 #include "app/files.h"
 #include "app/plot_export.h"
 #include "app/sonovia.h"
-#include "host/held_signals.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_host.h"
+#include "host/write_signals.h"
 #include "pc/dos/replacing_file.h"
 #include "pc/machine/command_line.h"
 #include "pc/machine/machine.h"
@@ -55,7 +55,8 @@ bool deliver(const std::string& bytes, const std::string& output) {
     return why.empty();
   }
   // Standard output may be a file under the size limit too.
-  const host::HeldSignals held;
+  const host::WriteSignalsHeld write_signals;
+  const host::EndingSignalsHeld ending_signals;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (std::fflush(stdout) != 0 || !written) {
     std::fprintf(stderr, "sonovia: cannot write the export to standard output: %s\n",

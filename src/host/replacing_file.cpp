@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/held_signals.h"
+#include "host/write_signals.h"
 
 namespace host {
 
@@ -222,7 +222,8 @@ std::string ReplacingFile::close() {
 }
 
 std::string replace_file(const std::string& path, std::span<const unsigned char> bytes) {
-  const HeldSignals held;
+  const WriteSignalsHeld write_signals;
+  const EndingSignalsHeld ending_signals;
   ReplacingFile file(path);
   std::size_t done = 0;
   while (file.ok() && done < bytes.size()) {

@@ -9,6 +9,8 @@ namespace host {
 namespace {
 
 constexpr int kHeld[] = {SIGPIPE, SIGXFSZ};
+constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU};
 
 }  // namespace
 
@@ -33,6 +35,17 @@ WriteSignalsHeld::~WriteSignalsHeld() {
       sigtimedwait(&one, nullptr, &now);
     }
   }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kEnding) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &old_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
   pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 

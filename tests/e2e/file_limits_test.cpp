@@ -16,7 +16,7 @@
 
 #include "e2e/measurement_file.h"
 #include "e2e/run.h"
-#include "host/held_signals.h"
+#include "host/write_signals.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ extern "C" void on_terminate(int) {
 
 // The signal that would end an export mid-write comes once the write is
 // done with.
-TEST(HeldSignals, AnEndingSignalWaitsForTheEndOfTheWrite) {
+TEST(EndingSignalsHeld, AnEndingSignalWaitsForTheEndOfTheWrite) {
   struct sigaction sa {
   }, old{};
   sa.sa_handler = on_terminate;
@@ -97,7 +97,7 @@ TEST(HeldSignals, AnEndingSignalWaitsForTheEndOfTheWrite) {
   ASSERT_EQ(sigaction(SIGTERM, &sa, &old), 0);
   terminated = 0;
   {
-    const host::HeldSignals held;
+    const host::EndingSignalsHeld held;
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_EQ(terminated, 0) << "delivered during the write";
   }
