@@ -13,32 +13,12 @@
 #include <string>
 
 #include "e2e/run.h"
+#include "e2e/run_files.h"
 
 namespace {
 
-// A second of a mono 16-bit WAV at 44.1 kHz, all silence.
-std::string small_wav() {
-  auto le = [](std::uint32_t v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
-    return s;
-  };
-  const std::uint32_t data = 2 * 44100;
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4) +
-         le(2 * 44100, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
-}
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
+using e2e::names_in;
+using e2e::small_wav;
 
 TEST(Outputs, AnOutputThatIsAnInputOrTheOtherOutputIsRefused) {
   const std::string script = "wait 100\n";
@@ -71,8 +51,8 @@ TEST(Outputs, AnOutputThatIsAnInputOrTheOtherOutputIsRefused) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("sonovia: " + c.says), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(read(dir.file("in.wav")), small_wav()) << "the input as it was";
-    EXPECT_EQ(read(dir.file("script.txt")), script) << "the script as it was";
+    EXPECT_EQ(e2e::file_text(dir.file("in.wav")), small_wav()) << "the input as it was";
+    EXPECT_EQ(e2e::file_text(dir.file("script.txt")), script) << "the script as it was";
     EXPECT_EQ(names_in(dir.path()),
               (std::set<std::string>{"in.wav", "script.txt", "sub", "twin.wav"}))
         << "nothing written";
