@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <ctime>
 
 namespace host {
@@ -12,13 +13,19 @@ constexpr int kHeld[] = {SIGPIPE, SIGXFSZ};
 constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
                            SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU};
 
+// Blocks `signals` on this thread; the mask before goes to `old`.
+template <std::size_t N>
+void block(const int (&signals)[N], sigset_t* old) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : signals) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, old);
+}
+
 }  // namespace
 
 WriteSignalsHeld::WriteSignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : kHeld) sigaddset(&held, sig);
-  pthread_sigmask(SIG_BLOCK, &held, &old_);
+  block(kHeld, &old_);
 }
 
 WriteSignalsHeld::~WriteSignalsHeld() {
@@ -39,10 +46,7 @@ WriteSignalsHeld::~WriteSignalsHeld() {
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : kEnding) sigaddset(&held, sig);
-  pthread_sigmask(SIG_BLOCK, &held, &old_);
+  block(kEnding, &old_);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
