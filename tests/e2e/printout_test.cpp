@@ -11,13 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/script_keys.h"
@@ -358,24 +356,25 @@ TEST(Printout, TerminateEndsAProgramWaitingForItsPrinter) {
   e2e::RunOptions o;
   o.dir = dir.path();
   e2e::Background program({"--headless", "--script", "script.txt", "--lpt1", fifo.path()}, o);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (fifo.waiting() < fifo.capacity() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GE(fifo.waiting(), fifo.capacity()) << "the FIFO filled";
+  ASSERT_TRUE(program.wait_until("the printout to fill the FIFO",
+                                 [&] { return fifo.waiting() >= fifo.capacity(); }));
   kill(program.pid(), SIGTERM);
-  EXPECT_EQ(program.wait_for(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(program.wait_for(e2e::kPatience), 0);
 }
 
 // A print command that fails runs once for its printout, and one line says
-// so; the next printout is a job of its own.
+// so; the next printout is a job of its own. While a printout waits for lp
+// (a shell script, slow to start on a loaded machine) device time passes as
+// the wall clock's: a minute after each F6 lets it end before the next key
+// or the script's end, and passes at once in the idle program after it.
 TEST(Printout, AFailingPrintCommandRunsOnceAPrintout) {
   e2e::TempDir dir;
   fake_lp(dir,
           "if [ $n = 0 ]; then echo 'lp: no such queue' >&2; exit 1; fi\n"
           "cat > \"$d/job$n\"\n");
-  const e2e::RunResult r =
-      run_in(dir, kAfterTitle + kOpenGraph + "shot graph.png\n" + keys("F6", 300) + keys("F6", 300),
-             {"--lpt1", "lp:office"});
+  const e2e::RunResult r = run_in(
+      dir, kAfterTitle + kOpenGraph + "shot graph.png\n" + keys("F6", 60000) + keys("F6", 60000),
+      {"--lpt1", "lp:office"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "lp: no such queue\nsonovia: printer lp:office: lp failed (status 1)\n");
   EXPECT_FALSE(exists(dir.file("call2"))) << "lp ran once a printout";
