@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "e2e/run.h"
 #include "host/event.h"
 #include "host/script.h"
 #include "pc/bios/bios_keyboard.h"
@@ -116,34 +117,62 @@ TEST_F(MachineTest, RetraceBitFollowsSixtyHertzFrames) {
               2 * pc::kBusCycle);
 }
 
+// The first timer tick after device time `t`.
+pc::Nanos next_tick(pc::Nanos t) {
+  auto n = static_cast<std::uint64_t>(t / pc::TimerTick::tick_time(1));
+  while (pc::TimerTick::tick_time(n) <= t) ++n;
+  return pc::TimerTick::tick_time(n);
+}
+
 // In real time an idle, silent program sleeps until its next event (the
 // timer tick here) or host input, not in short steps; a sounding one wakes
-// to feed the sound device. Each wait is whole milliseconds, the host's
-// unit, so that no fraction of one is left to sleep after it.
+// to feed the sound device. Each wait of a millisecond or more is whole
+// milliseconds, the host's unit, so that no fraction of one is left to
+// sleep after it. The host returns at once here, so the waits count down to
+// each tick as the wall clock goes on: where a wait falls in a tick's time
+// is read from the clock around it, however late a loaded machine runs the
+// test.
 TEST(MachineIdle, ARealTimeIdleWaitSleepsUntilTheNextTickOrSoundNeed) {
   std::vector<std::int64_t> waits;
+  // How long after each wait the next tick was, by the clock read around it;
+  // 0 when a tick came during it.
+  std::vector<pc::Nanos> clear_by;
   pc::Machine m({}, std::make_unique<WaitingHost>(waits));
   pc::CurrentMachine cm(m);
-  for (int i = 0; i < 20; ++i) m.idle_wait();
-  ASSERT_EQ(waits.size(), 20u);
-  // The host returns at once here, so the waits count down to each tick.
-  EXPECT_GT(*std::max_element(waits.begin(), waits.end()), 20 * pc::kMillisecond);
-  for (std::int64_t w : waits) {
-    EXPECT_EQ(w % pc::kMillisecond, 0) << w;
-    EXPECT_LT(w, pc::TimerTick::tick_time(1) + pc::kMillisecond);
+  auto idle = [&] {
+    const pc::Nanos before = m.clock().now();
+    m.idle_wait();
+    const pc::Nanos after = m.clock().now(), tick = next_tick(before);
+    clear_by.push_back(next_tick(after) == tick ? tick - after : 0);
+  };
+  ASSERT_TRUE(e2e::wait_until("an idle wait of more than 20 ms", [&] {
+    idle();
+    return waits.back() > 20 * pc::kMillisecond;
+  }));
+  ASSERT_EQ(waits.size(), clear_by.size());
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    if (clear_by[i] >= pc::kMillisecond) {
+      EXPECT_EQ(waits[i] % pc::kMillisecond, 0) << waits[i];
+    }
+    EXPECT_LT(waits[i], pc::TimerTick::tick_time(1) + pc::kMillisecond);
   }
 
   waits.clear();
+  clear_by.clear();
   pc::sound(1000);
-  for (int i = 0; i < 20; ++i) m.idle_wait();
   // Each wait is the interval, unless the program was held up between its
-  // reads of the clock.
-  for (std::int64_t w : waits) {
-    EXPECT_EQ(w % pc::kMillisecond, 0) << w;
-    EXPECT_LE(w, pc::LineOut::kLiveInterval + pc::kMillisecond);
-  }
-  std::nth_element(waits.begin(), waits.begin() + 10, waits.end());
-  EXPECT_EQ(waits[10], pc::LineOut::kLiveInterval);
+  // reads of the clock, or the tick comes first.
+  const pc::Nanos clear = pc::LineOut::kLiveInterval + pc::kMillisecond;
+  std::vector<std::int64_t> clear_waits;
+  ASSERT_TRUE(e2e::wait_until("20 idle waits clear of a tick", [&] {
+    idle();
+    if (clear_by.back() >= clear) clear_waits.push_back(waits.back());
+    return clear_waits.size() >= 20;
+  }));
+  for (std::int64_t w : waits) EXPECT_LE(w, pc::LineOut::kLiveInterval + pc::kMillisecond);
+  for (std::int64_t w : clear_waits) EXPECT_EQ(w % pc::kMillisecond, 0) << w;
+  std::nth_element(clear_waits.begin(), clear_waits.begin() + 10, clear_waits.end());
+  EXPECT_EQ(clear_waits[10], pc::LineOut::kLiveInterval);
   pc::nosound();
 }
 
