@@ -77,7 +77,7 @@ struct RunOptions {
   // Resource limits set in the child before the program starts (both the
   // soft and the hard limit), as RLIMIT_* and the value.
   std::vector<std::pair<decltype(RLIMIT_AS), rlim_t>> limits;
-  std::chrono::milliseconds timeout{60'000};
+  std::chrono::milliseconds timeout{kPatience};
 };
 
 struct RunResult {
