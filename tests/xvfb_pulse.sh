@@ -70,9 +70,12 @@ ref=$(awk -F, "$columns"' { s += level - 128; n++ } END { if (n) printf "%.3f", 
 # xvfb_smoke.sh does.
 scale=1
 key() { timeout 10 xdotool key --window "$wid" "$@"; }
-click_at() {  # x y
+press_until() {  # x y what check...: the left button held down until the check passes
   timeout 10 xdotool mousemove --sync --window "$wid" "$(ax "$1")" "$(ay "$2")"
-  timeout 10 xdotool click 1
+  timeout 10 xdotool mousedown 1
+  shift 2
+  await "$@"
+  timeout 10 xdotool mouseup 1
 }
 green="0 170 0" grey="170 170 170" red="255 85 85" light_blue="85 85 255"
 said() {  # count: lines of the loop's delay on standard error
@@ -98,11 +101,13 @@ AWAIT_S=180 await "the real-loop multi-sweep's pass to its end" trace_in 544 327
 key F9
 graph_trace() { trace_in 300 23 330 "$light_blue" || trace_in 400 23 330 "$light_blue"; }
 await "the real sweep in the graph window (its canvas from (18, 23))" graph_trace
+# Each press held until it shows, as a hand holds it: "S" drawn pressed (its
+# top edge black), the field's cursor.
 save_window_shown() { is 60 130 "$green" && is 60 122 "$grey" && is 60 140 "$grey" && is 100 150 "$grey"; }
-click_at 11 168
+s_pressed() { is 6 162 "0 0 0" && is 14 162 "0 0 0"; }
+press_until 11 168 "the S button pressed" s_pressed
 await "the save filename window" save_window_shown
-click_at 25 165
-await "the save field's light red cursor" is 20 169 "$red"
+press_until 25 165 "the save field's light red cursor" is 20 169 "$red"
 timeout 10 xdotool type --delay 50 real
 key Return
 saved() { [ -s "$work/real.snv" ]; }

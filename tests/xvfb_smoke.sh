@@ -113,6 +113,13 @@ click_at() {  # x y
   pointer_to "$1" "$2"
   timeout 10 xdotool click 1
 }
+press_until() {  # x y what check...: the left button held down until the check passes
+  pointer_to "$1" "$2"
+  timeout 10 xdotool mousedown 1
+  shift 2
+  await "$@"
+  timeout 10 xdotool mouseup 1
+}
 red="255 85 85" light_green="85 255 85" yellow="255 255 85" grey="170 170 170" black="0 0 0"
 # The frequency readout's cells at scale 2: the first digit's upper left
 # segment, the first digit's middle, the last digit's middle.
@@ -204,11 +211,13 @@ echo "the analyser's sweeps, graph, cursor, reference and scope work in the wind
 # a click on its text field edits it.
 key F9
 await "the graph window for saving, the scope's capture in it" trace_in 300 23 330 "$cyan"
+# Each press held until it shows, as a hand holds it: "S" drawn pressed (its
+# top edge black), the field's cursor.
 save_window_shown() { is 60 130 "$green" && is 60 122 "$grey" && is 60 140 "$grey" && is 100 150 "$grey"; }
-click_at 11 168
+s_pressed() { is 6 162 "$black" && is 14 162 "$black"; }
+press_until 11 168 "the S button pressed" s_pressed
 await "the save filename window" save_window_shown
-click_at 30 166
-await "the save field's light red cursor" is 20 169 "$red"
+press_until 30 166 "the save field's light red cursor" is 20 169 "$red"
 timeout 10 xdotool type --delay 50 run1
 key Return
 saved() { [ -s "$work/run1.snv" ]; }

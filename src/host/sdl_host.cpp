@@ -30,12 +30,13 @@ constexpr int kTitleBarAllowance = 40;
 // wait polls every millisecond, so the host polls itself, this often: a key
 // may wait that long, an idle program wakes a tenth as often.
 constexpr auto kPollSlice = std::chrono::milliseconds(10);
-// A program waiting for input pumps in its key poll and again in its read
-// of the mouse, a millisecond or more apart when the machine is loaded or a
-// presentation came between: a change of the buttons goes out no sooner
-// than this many pumps after the one before, so that a press and a release
-// that X gives at once are both read.
-constexpr int kButtonsPumpGap = 2;
+// A mouse's button stays down a tenth of a second at the least, but X may
+// give a press and its release at once (a synthetic click), and a program
+// waiting for input, whose service points between two reads of the mouse
+// (the key buffer, the lock keys) each pump, would meet both between two of
+// its reads. A change of the buttons goes out no sooner than this after the
+// one before.
+constexpr auto kButtonsHold = std::chrono::milliseconds(100);
 
 // The mouse button's bit as the driver gives it, 0 for another button.
 int button_bit(const SDL_Event& e) {
@@ -151,8 +152,9 @@ class SdlHost final : public Host {
 
   KeyTranslator keys_;
   int buttons_ = 0;
-  // Pumps since the last change of the buttons went out.
-  int pumps_since_buttons_ = kButtonsPumpGap;
+  // When the last change of the buttons went out; whether the next waits.
+  std::chrono::steady_clock::time_point buttons_sent_{};
+  bool buttons_held_ = false;
   ScreenPoint last_pointer_{-1, -1};
   bool locks_sent_ = false;
   bool caps_ = false, scroll_ = false;
@@ -283,11 +285,17 @@ void SdlHost::wait_for_input(std::int64_t timeout_ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(timeout_ns));
     return;
   }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeout_ns);
+  // A change held back is in SDL's queue, and all that came after it: the
+  // wait is for its time.
+  if (buttons_held_) {
+    std::this_thread::sleep_until(std::min(end, buttons_sent_ + kButtonsHold));
+    return;
+  }
   if (waits_for_events_) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ns / kMs));
     return;
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeout_ns);
   for (;;) {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
@@ -322,18 +330,22 @@ void SdlHost::pump(std::vector<Event>& out) {
     close_sent = true;
   };
   // One change of the buttons a pump, as a mouse reports one state a packet,
-  // and kButtonsPumpGap pumps apart: a press and a release that X gives at
+  // and kButtonsHold apart, so that a press and a release that X gives at
   // once both reach a program waiting for input. A change held back holds
   // back what came after it too.
-  if (pumps_since_buttons_ < kButtonsPumpGap) ++pumps_since_buttons_;
+  const auto now = std::chrono::steady_clock::now();
+  buttons_held_ = false;
   bool buttons_changed = false;
   SDL_Event e;
   SDL_PumpEvents();
   while (!buttons_changed &&
          SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    if (const int bit = button_bit(e); bit && pumps_since_buttons_ < kButtonsPumpGap) {
+    if (const int bit = button_bit(e); bit && now < buttons_sent_ + kButtonsHold) {
       const int mask = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
-      if (mask != buttons_) break;
+      if (mask != buttons_) {
+        buttons_held_ = true;
+        break;
+      }
     }
     SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     switch (e.type) {
@@ -381,7 +393,7 @@ void SdlHost::pump(std::vector<Event>& out) {
         buttons_changed = mask != buttons_;
         if (buttons_changed) {
           out.emplace_back(Buttons{mask});
-          pumps_since_buttons_ = 0;
+          buttons_sent_ = now;
         }
         buttons_ = mask;
         break;

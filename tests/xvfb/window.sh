@@ -67,6 +67,10 @@ start_xvfb() {  # size
   done
   export DISPLAY=":$n"
   unset WAYLAND_DISPLAY
+  # The display answers with this server's screen.
+  local size=${1%x*}
+  [ "$(timeout 10 xdotool getdisplaygeometry 2>&1)" = "${size/x/ }" ] ||
+    fail "display $DISPLAY is not this test's Xvfb (${size}): $(timeout 10 xdotool getdisplaygeometry 2>&1)"
 }
 
 # The program's window: shown (mapped), of the program's own process
@@ -119,10 +123,6 @@ pixels() {  # file header w y x0 x1
   od -An -v -tu1 -w3 -j "$off" -N $(( ($6 - $5 + 1) * 3 )) "$1" | awk '{ print $1, $2, $3 }'
 }
 pixel() { pixels "$1" "$2" "$3" "$4" "$5" "$5"; }
-
-# Milliseconds since the test set `start` (date +%s%N) as it started the
-# program.
-now_ms() { echo $(( ($(date +%s%N) - start) / 1000000 )); }
 
 # Reading the screen in its own pixels from the window's last shot (taken by
 # shot_now): screen pixel (x, y) is the middle of its
