@@ -14,6 +14,7 @@
 #include "host/clock_trim.h"
 #include "host/resampler.h"
 #include "host/sample_ring.h"
+#include "host/sdl_audio_device.h"
 
 namespace host {
 
@@ -63,13 +64,6 @@ constexpr std::size_t kRingSamples = 4096;
 constexpr int kDeviceRate = 48000;
 constexpr int kDeviceFrames = 480;
 
-// SDL's reason for the last failure, never empty: an empty reason means
-// success to the callers.
-std::string sdl_error() {
-  const char* e = SDL_GetError();
-  return e && *e ? e : "unknown error";
-}
-
 class SdlAudio final : public SoundOutput {
  public:
   SdlAudio() = default;
@@ -89,7 +83,7 @@ class SdlAudio final : public SoundOutput {
   void push_silence(std::size_t count) override;
   std::uint64_t underruns() const override { return underruns_.load(); }
   bool set_source(SoundSource* source) override;
-  bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  bool lost() const override { return SDL_GetAudioDeviceStatus(device_.id()) == SDL_AUDIO_STOPPED; }
 
   SoundOutputStats stats() const {
     return {underruns_.load(), dropped_.load(), skipped_.load(), stretched_.load(),
@@ -118,9 +112,8 @@ class SdlAudio final : public SoundOutput {
   SoundSource* source_ = nullptr;
   std::size_t start_level_ = kStartLevel;
   std::size_t fed_level_ = kStartLevel;  // start_level_ when fed by push()
-  SDL_AudioDeviceID device_ = 0;
+  SdlAudioDevice device_{"sound output", false};
   SDL_AudioSpec obtained_{};
-  bool subsystem_ = false;
   // The callback thread's own state: the resampler, and the input taken
   // from the ring that it has not used yet.
   std::unique_ptr<Resampler> resampler_;
@@ -143,38 +136,35 @@ class SdlAudio final : public SoundOutput {
 };
 
 std::string SdlAudio::open(const std::string& device) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_error();
-  subsystem_ = true;
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = kDeviceFrames;
-  want.callback = callback;
-  want.userdata = this;
-  // The default (null) is the sound server's or the system's mixing device,
-  // which other programs share.
-  device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &obtained_,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (device_ == 0) return sdl_error();
+  // The default is the sound server's or the system's mixing device, which
+  // other programs share.
+  const std::string why =
+      device_.open(device, want, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE,
+                   &SdlAudio::callback, this);
+  if (!why.empty()) return why;
+  obtained_ = device_.obtained();
   fed_level_ = start_level_ =
       std::max(kStartLevel, callback_samples() + kPulledMargin + kFedMargin);
   resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
   trim_ = std::make_unique<ClockTrim>(kSampleRate);
   mono_.resize(obtained_.samples);
-  SDL_PauseAudioDevice(device_, 0);
+  SDL_PauseAudioDevice(device_.id(), 0);
   return {};
 }
 
 SdlAudio::~SdlAudio() {
-  if (device_) {
+  if (device_.id()) {
     draining_.store(true);
     const Uint32 start = SDL_GetTicks();
     while (silent_buffers_.load() < kSilentBuffersAtClose && SDL_GetTicks() - start < kCloseBoundMs)
       SDL_Delay(1);
-    SDL_CloseAudioDevice(device_);
   }
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_.close();
 }
 
 void SdlAudio::push_silence(std::size_t count) {
@@ -196,11 +186,11 @@ void SdlAudio::push_silence(std::size_t count) {
 }
 
 bool SdlAudio::set_source(SoundSource* source) {
-  SDL_LockAudioDevice(device_);
+  SDL_LockAudioDevice(device_.id());
   if (!source && source_) take_from_source();
   source_ = source;
   start_level_ = source ? callback_samples() + kPulledMargin : fed_level_;
-  SDL_UnlockAudioDevice(device_);
+  SDL_UnlockAudioDevice(device_.id());
   return true;
 }
 
@@ -329,17 +319,20 @@ std::unique_ptr<SoundOutput> open_sdl_audio(const std::string& device) {
 }
 
 std::string list_sdl_audio_devices(SoundDevices& devices) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_error();
-  const char* driver = SDL_GetCurrentAudioDriver();
-  devices.driver = driver ? driver : "";
-  for (int capture = 0; capture < 2; ++capture) {
-    std::vector<std::string>& names = capture ? devices.inputs : devices.outputs;
-    const int count = SDL_GetNumAudioDevices(capture);
-    for (int i = 0; i < count; ++i)
-      if (const char* name = SDL_GetAudioDeviceName(i, capture)) names.emplace_back(name);
-  }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return {};
+  // Filled on the call's own thread, which may outlive `devices`.
+  auto listed = std::make_shared<SoundDevices>();
+  const std::string why = with_sdl_audio([listed] {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    listed->driver = driver ? driver : "";
+    for (int capture = 0; capture < 2; ++capture) {
+      std::vector<std::string>& names = capture ? listed->inputs : listed->outputs;
+      const int count = SDL_GetNumAudioDevices(capture);
+      for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, capture)) names.emplace_back(name);
+    }
+  });
+  if (why.empty()) devices = *listed;
+  return why;
 }
 
 SoundOutputStats sound_output_stats(const SoundOutput& out) {

@@ -14,10 +14,10 @@ namespace host {
 
 // Opens the sound output device of that name (as list_sdl_audio_devices
 // gives it), or the system's default one when `device` is empty, and starts
-// it. When it cannot be opened it prints one line naming the device and
-// saying the tone is silent, and returns null; the program then runs on
-// without sound. Call it from the main thread, which then is the only
-// producer (SoundOutput::push).
+// it. When it cannot be opened (or its device or server does not answer) it
+// prints one line naming the device and saying the tone is silent, and
+// returns null; the program then runs on without sound. Call it from the
+// main thread, which then is the only producer (SoundOutput::push).
 std::unique_ptr<SoundOutput> open_sdl_audio(const std::string& device = {});
 
 // The host's sound devices by the names the device options take.
@@ -25,7 +25,8 @@ struct SoundDevices {
   std::string driver;  // SDL's audio driver, whose names these are
   std::vector<std::string> outputs, inputs;
 };
-// Empty on success; else why the host's sound system cannot be started.
+// Empty on success; else why the host's sound system cannot be started (or
+// does not answer).
 std::string list_sdl_audio_devices(SoundDevices& devices);
 
 // What the output has seen, for the benchmarks and the curious.

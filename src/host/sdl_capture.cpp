@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "host/sdl_audio_device.h"
+
 namespace host {
 
 namespace {
@@ -17,44 +19,31 @@ namespace {
 constexpr auto kWaitLimit = std::chrono::milliseconds(500);
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
 
-// SDL's reason for the last failure, never empty: an empty reason means
-// success to the callers.
-std::string sdl_error() {
-  const char* e = SDL_GetError();
-  return e && *e ? e : "unknown error";
-}
-
 class SdlCapture final : public SoundInput {
  public:
   SdlCapture() = default;
   SdlCapture(const SdlCapture&) = delete;
   SdlCapture& operator=(const SdlCapture&) = delete;
   ~SdlCapture() override {
-    if (device_) SDL_CloseAudioDevice(device_);  // stops the callback first
+    device_.close();  // the callback first
     if (stream_) SDL_FreeAudioStream(stream_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // Returns the reason when the device cannot be opened.
   std::string open(const std::string& device) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_error();
-    initialised_ = true;
-    if (device.empty() && SDL_GetNumAudioDevices(1) <= 0) return "the system has no capture device";
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    want.callback = &SdlCapture::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have,
-                                  SDL_AUDIO_ALLOW_ANY_CHANGE);
-    if (device_ == 0) return sdl_error();
+    const std::string why =
+        device_.open(device, want, SDL_AUDIO_ALLOW_ANY_CHANGE, &SdlCapture::callback, this);
+    if (!why.empty()) return why;
+    const SDL_AudioSpec& have = device_.obtained();
     stream_ =
         SDL_NewAudioStream(have.format, have.channels, have.freq, AUDIO_S16SYS, 1, kSampleRate);
     if (!stream_) return sdl_error();
-    SDL_PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(device_.id(), 0);
     return {};
   }
 
@@ -74,7 +63,7 @@ class SdlCapture final : public SoundInput {
     return !failed_;
   }
 
-  bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  bool lost() const override { return SDL_GetAudioDeviceStatus(device_.id()) == SDL_AUDIO_STOPPED; }
 
  private:
   static void callback(void* self, Uint8* data, int length) {
@@ -86,8 +75,7 @@ class SdlCapture final : public SoundInput {
     me->arrived_.notify_one();
   }
 
-  bool initialised_ = false;
-  SDL_AudioDeviceID device_ = 0;
+  SdlAudioDevice device_{"sound input", true};
   SDL_AudioStream* stream_ = nullptr;
   std::mutex mutex_;
   std::condition_variable arrived_;

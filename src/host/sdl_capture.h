@@ -11,8 +11,8 @@
 namespace host {
 
 // Opens the capture device of that name, or the default one when `device` is
-// empty. Null when there is none or it cannot be opened; then `error`, if
-// given, says why.
+// empty. Null when there is none, it cannot be opened or its device or
+// server does not answer; then `error`, if given, says why.
 std::unique_ptr<SoundInput> open_sdl_capture(const std::string& device = {},
                                              std::string* error = nullptr);
 
