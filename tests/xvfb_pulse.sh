@@ -99,7 +99,12 @@ find_window
 # has taken past 14 s.
 AWAIT_S=180 await "the real-loop multi-sweep's pass to its end" trace_in 544 327 470 "$light_blue"
 key F9
-graph_trace() { trace_in 300 23 330 "$light_blue" || trace_in 400 23 330 "$light_blue"; }
+# Its title "Graph" alone on the top bar: the light blue is the graph's, not
+# a label of the main frame's.
+graph_trace() {
+  [ "$(white_in 263 298 8 15)" -eq 0 ] && [ "$(white_in 299 338 8 15)" -gt 20 ] &&
+    { trace_in 300 23 330 "$light_blue" || trace_in 400 23 330 "$light_blue"; }
+}
 await "the real sweep in the graph window (its canvas from (18, 23))" graph_trace
 # Each press held until it shows, as a hand holds it: "S" drawn pressed (its
 # top edge black), the field's cursor.

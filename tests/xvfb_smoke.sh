@@ -173,8 +173,12 @@ key x
 # The pass's last point is drawn at the canvas's last column.
 AWAIT_S=120 await "the multi-sweep's pass to its end" trace_in 544 327 470 "$light_blue"
 # The graph window shows the stored sweep: its canvas from (18, 23).
+# Its title "Graph" alone on the top bar: the light blue in column 300 is
+# the graph's, not a label of the main frame's.
+graph_title_shown() { [ "$(white_in 263 298 8 15)" -eq 0 ] && [ "$(white_in 299 338 8 15)" -gt 20 ]; }
+graph_with() { graph_title_shown && trace_in 300 23 330 "$1"; }  # colour
 key F9
-await "the sweep in the graph window" trace_in 300 23 330 "$light_blue"
+await "the sweep in the graph window" graph_with "$light_blue"
 trace_y=$(find_in_column 300 23 330 "$light_blue")
 # The cursor readout: the pointer on the trace sets the frequency, shown in
 # light magenta. On a loaded machine the first move, right after the graph
@@ -210,7 +214,7 @@ echo "the analyser's sweeps, graph, cursor, reference and scope work in the wind
 # The measurement saved from the graph window: "S" opens "save filename",
 # a click on its text field edits it.
 key F9
-await "the graph window for saving, the scope's capture in it" trace_in 300 23 330 "$cyan"
+await "the graph window for saving, the scope's capture in it" graph_with "$cyan"
 # Each press held until it shows, as a hand holds it: "S" drawn pressed (its
 # top edge black), the field's cursor.
 save_window_shown() { is 60 130 "$green" && is 60 122 "$grey" && is 60 140 "$grey" && is 100 150 "$grey"; }
