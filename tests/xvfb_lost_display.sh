@@ -12,7 +12,6 @@ need_tools Xvfb xdotool od stat
 start_xvfb 1024x768x24
 
 cd "$work"
-start=$(date +%s%N)
 "$exe" --output none --record rec.wav --trace-ports trace.txt 2>"$work/stderr" &
 prog_pid=$!
 find_window

@@ -90,7 +90,6 @@ said() {  # count: lines of the loop's delay on standard error
 # canvas's last column, in the SweepGraf window's canvas from (118, 327)) and
 # saves it from the graph window ("S", the name in its text field).
 sweep_script real.txt hold
-start=$(date +%s%N)
 "$exe" --script real.txt --input host --input-device "$loop_capture" \
   --output-device "$highpass_sink" >stdout 2>stderr &
 prog_pid=$!
@@ -149,7 +148,6 @@ awk -v a="$low" -v b="$mid" -v c="$pass" 'BEGIN { exit !(a <= 1.5 && b <= 1.5 &&
 # sound comes (16-bit mono).
 parec -d loop.monitor --format=s16le --channels=1 --rate="$pulse_rate" --raw >tone.raw &
 parec_pid=$!
-start=$(date +%s%N)
 "$exe" --output-device "$loop_sink" >stdout 2>stderr &
 prog_pid=$!
 find_window
@@ -186,7 +184,6 @@ awk -v p="$pitch" 'BEGIN { exit !(p <= 0.02) }' || fail "the tone's pitch wander
 
 # The filter sink and the capture source unloaded mid-run: told on standard
 # error and in the title; the program goes on and ends with Alt-X.
-start=$(date +%s%N)
 "$exe" --input host --input-device "$loop_capture" --output-device "$highpass_sink" \
   >stdout 2>stderr &
 prog_pid=$!

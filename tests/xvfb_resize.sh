@@ -17,7 +17,6 @@ need_tools Xvfb xdotool xprop import od
 start_xvfb 1600x1200x24
 
 cd "$work"
-start=$(date +%s%N)
 SDL_AUDIODRIVER=dummy "$exe" --scale 1 2>"$work/stderr" &
 prog_pid=$!
 find_window

@@ -20,7 +20,6 @@ need_tools Xvfb xdotool import od
 start_xvfb 1024x768x24
 
 cd "$work"
-start=$(date +%s%N)
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$exe" 2>"$work/stderr" &
 prog_pid=$!
 find_window

@@ -30,7 +30,7 @@ highpass_module+=" label=butthigh_iir control=$highpass_hz,$highpass_r"
 highpass_module+=" sink_properties=\"device.description='$highpass_sink'\""
 
 # Starts the server and exports what its clients need; returns 1 when it
-# does not come up (the test then skips).
+# does not come up within 30 s (the test then skips).
 start_pulse() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null || return 1
   [ -e /usr/lib/ladspa/butterworth_1902.so ] || return 1
@@ -51,7 +51,7 @@ start_pulse() {
     -L "module-native-protocol-unix socket=$work/pulse-run/native auth-anonymous=1" \
     >"$work/pulse.log" 2>&1 &
   pulse_pid=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     kill -0 "$pulse_pid" 2>/dev/null || break
     if timeout 2 pactl list short sinks 2>/dev/null | grep -q '^[0-9]*[[:space:]]hp[[:space:]]'; then
       return 0
