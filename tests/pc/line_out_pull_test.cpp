@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/run.h"
 #include "pc/bus/port_bus.h"
 #include "pc/machine/machine_config.h"
 #include "pc/sound/audio.h"
@@ -151,17 +152,25 @@ TEST_F(LineOutPull, PulledAndServedInTurnTheSoundIsTheSame) {
 
 // The device's thread pulls as it likes while the main thread writes and
 // renders: still each sample once, in its place.
+// A device keeps up with its line out, as a real one's callbacks do: the
+// main thread goes on only once the device has pulled since its last 20 ms,
+// however a loaded machine schedules the two.
 TEST_F(LineOutPull, PulledFromAnotherThreadTheSoundIsTheSame) {
   std::atomic<bool> done{false};
+  std::atomic<int> pulls{0};
   std::thread device([&] {
     while (!done.load()) {
       pull();
+      ++pulls;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   });
   for (int ms = 1; ms <= 400; ++ms) {
     step(ms);
-    if (ms % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ms % 20 == 0) {
+      const int seen = pulls.load();
+      ASSERT_TRUE(e2e::wait_until("the device's next pull", [&] { return pulls.load() > seen; }));
+    }
   }
   done.store(true);
   device.join();
