@@ -18,6 +18,12 @@ namespace {
 // calling a device it found gone, or stop calling it, without a word.
 constexpr auto kWaitLimit = std::chrono::milliseconds(500);
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+// The device hands its sound on in pieces of this many samples (2.6 ms). A
+// read through the real loop waits for the piece that holds its answer, and
+// a sweep point waits again when its reads run into the next: on PulseAudio
+// pieces of 512 (10 ms) cost each point 3 to 8 ms more than these, and 64
+// would take 4 ms more off for half again the server's work.
+constexpr Uint16 kPieceSamples = 128;
 
 class SdlCapture final : public SoundInput {
  public:
@@ -35,7 +41,7 @@ class SdlCapture final : public SoundInput {
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    want.samples = kPieceSamples;
     const std::string why =
         device_.open(device, want, SDL_AUDIO_ALLOW_ANY_CHANGE, &SdlCapture::callback, this);
     if (!why.empty()) return why;
@@ -43,7 +49,7 @@ class SdlCapture final : public SoundInput {
     stream_ =
         SDL_NewAudioStream(have.format, have.channels, have.freq, AUDIO_S16SYS, 1, kSampleRate);
     if (!stream_) return sdl_error();
-    SDL_PauseAudioDevice(device_.id(), 0);
+    device_.start();
     return {};
   }
 

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/sdl_capture.h"
 #include "pc/digitizer/host_input.h"
 #include "pc/digitizer/loop_probe.h"
 #include "pc/machine/machine.h"
@@ -118,6 +120,33 @@ TEST(HostInputTest, AReadAfterAChangeWaitsForTheLoopsAnswerOnceAndTheRestFollow)
     EXPECT_EQ(rig.in->sample(rig.clock.now()), 228) << i;
   }
   EXPECT_LE(rig.fake->waits, waits + 2) << "the rest went on from the first";
+}
+
+// Through SDL's capture (its dummy driver records silence), a read at its own
+// time waits for the piece of sound that holds its sample: what a sweep
+// point waits past the loop's delay is up to a piece, so a piece is no more
+// than 3 ms of sound (pieces of 10 ms cost each point 3 to 8 ms). A read
+// sees the capture grow by one piece; a loaded machine may let two pile up
+// now and then, never every time, so the smallest growth is a piece.
+TEST(HostInputTest, ThroughSdlsCaptureAReadWaitsForAPieceOfAFewMilliseconds) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<host::SoundInput> capture = host::open_sdl_capture();
+  if (!capture) GTEST_SKIP() << "this SDL has no dummy capture";
+  pc::RealClock clock;
+  // Each read follows a change of the sound, as a sweep point's first does.
+  Nanos changed = 0;
+  pc::HostInputLinks links;
+  links.last_change = [&] { return changed; };
+  pc::HostInput in(std::move(capture), clock, 0, links);
+  std::int64_t smallest = INT64_MAX;
+  for (int i = 0; i < 30; ++i) {
+    const std::int64_t before = in.taken();
+    changed = clock.now();
+    ASSERT_EQ(in.sample(changed), 128) << i;
+    if (in.taken() > before) smallest = std::min(smallest, in.taken() - before);
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_LE(time_of(smallest), 3 * kMillisecond) << smallest << " samples";
 }
 
 // Before a change, the reads after the first go on from it: the answer to a
