@@ -153,7 +153,7 @@ std::string SdlAudio::open(const std::string& device) {
   resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
   trim_ = std::make_unique<ClockTrim>(kSampleRate);
   mono_.resize(obtained_.samples);
-  SDL_PauseAudioDevice(device_.id(), 0);
+  device_.start();
   return {};
 }
 

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace host {
@@ -50,26 +48,37 @@ std::string sdl_error() {
 }
 
 bool call_within(std::chrono::milliseconds bound, std::function<void()> call) {
-  struct Done {
+  struct Call {
+    std::function<void()> call;
     std::mutex mutex;
     std::condition_variable returned;
     bool done = false;
   };
-  auto done = std::make_shared<Done>();
-  try {
-    std::thread([done, call] {
-      call();
-      std::lock_guard lock(done->mutex);
-      done->done = true;
-      done->returned.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
+  auto shared = std::make_shared<Call>();
+  shared->call = std::move(call);
+  // SDL's own thread, which frees what SDL keeps for it (its error text) as
+  // it ends; the thread holds the call for as long as it runs.
+  auto* held = new std::shared_ptr<Call>(shared);
+  SDL_Thread* thread = SDL_CreateThread(
+      [](void* data) {
+        const std::unique_ptr<std::shared_ptr<Call>> own(static_cast<std::shared_ptr<Call>*>(data));
+        Call& c = **own;
+        c.call();
+        std::lock_guard lock(c.mutex);
+        c.done = true;
+        c.returned.notify_all();
+        return 0;
+      },
+      "SonoviaAudioCall", held);
+  if (!thread) {
     // No thread to be had: the call as it is.
-    call();
+    delete held;
+    shared->call();
     return true;
   }
-  std::unique_lock lock(done->mutex);
-  return done->returned.wait_for(lock, bound, [&] { return done->done; });
+  SDL_DetachThread(thread);
+  std::unique_lock lock(shared->mutex);
+  return shared->returned.wait_for(lock, bound, [&] { return shared->done; });
 }
 
 std::string with_sdl_audio(std::function<void()> use) {
@@ -87,8 +96,10 @@ std::string with_sdl_audio(std::function<void()> use) {
   return kNoAnswer;
 }
 
-// SDL calls the owner through this, which closing shuts first: a device
-// left behind then calls nothing of its owner's, which is gone.
+// SDL calls the owner through this from start() on, which closing shuts
+// first: a device left behind then calls nothing of its owner's, which is
+// gone. Until the owner starts, the device plays silence (or what it hears
+// goes nowhere).
 struct SdlAudioDevice::Gate {
   static void SDLCALL relay(void* self, Uint8* data, int bytes) {
     auto* gate = static_cast<Gate*>(self);
@@ -98,11 +109,17 @@ struct SdlAudioDevice::Gate {
     } else if (!gate->capture) {
       std::memset(data, gate->silence, static_cast<std::size_t>(bytes));
     }
+    if (!gate->called) {
+      gate->called = true;
+      gate->first_call.notify_all();
+    }
   }
 
   // Held while the callback runs, which never waits for the sound system:
   // shutting the gate waits for no more than one callback.
   std::mutex mutex;
+  std::condition_variable first_call;
+  bool called = false;
   void* owner = nullptr;
   Callback callback = nullptr;
   bool capture = false;
@@ -118,9 +135,9 @@ std::string SdlAudioDevice::open(const std::string& name, SDL_AudioSpec want, in
                                  Callback callback, void* owner) {
   {
     std::lock_guard lock(gate_->mutex);
-    gate_->owner = owner;
     gate_->callback = callback;
   }
+  owner_ = owner;
   want.callback = &Gate::relay;
   want.userdata = gate_.get();
   // The open's outcome, taken by whichever of the two threads comes to it
@@ -147,6 +164,18 @@ std::string SdlAudioDevice::open(const std::string& name, SDL_AudioSpec want, in
                                allowed_changes);
       if (id == 0) why = sdl_error();
     }
+    if (id != 0) {
+      // SDL's thread for the device reads SDL's settings (its hints) as it
+      // starts, which SDL does not guard against the main thread's changing
+      // them, as a window's creation does: the open is over once SDL has
+      // called the device, past that start.
+      std::unique_lock called(gate->mutex);
+      gate->silence = obtained.silence;
+      called.unlock();
+      SDL_PauseAudioDevice(id, 0);
+      called.lock();
+      gate->first_call.wait(called, [&] { return gate->called; });
+    }
     std::unique_lock lock(opening->mutex);
     opening->done = true;
     const bool kept = id != 0 && !opening->given_up;
@@ -164,16 +193,17 @@ std::string SdlAudioDevice::open(const std::string& name, SDL_AudioSpec want, in
   if (!opening->done) {
     opening->given_up = true;
     driver().left_behind.store(true);
-    std::lock_guard shut(gate_->mutex);
-    gate_->owner = nullptr;
     return kNoAnswer;
   }
   if (opening->id == 0) return opening->why;
   id_ = opening->id;
   obtained_ = opening->obtained;
-  std::lock_guard set(gate_->mutex);
-  gate_->silence = obtained_.silence;
   return {};
+}
+
+void SdlAudioDevice::start() {
+  std::lock_guard lock(gate_->mutex);
+  gate_->owner = owner_;
 }
 
 void SdlAudioDevice::close() {

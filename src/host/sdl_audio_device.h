@@ -56,10 +56,12 @@ class SdlAudioDevice {
   ~SdlAudioDevice() { close(); }
 
   // Opens the device of that name (the system's default when empty) with
-  // SDL's audio driver, paused: once resumed (SDL_PauseAudioDevice), SDL
-  // calls `callback` with `owner`. Empty on success, else why not.
+  // SDL's audio driver and starts it: it plays silence, or what it hears
+  // goes nowhere, until start(). Empty on success, else why not.
   std::string open(const std::string& name, SDL_AudioSpec want, int allowed_changes,
                    Callback callback, void* owner);
+  // From now on SDL calls `callback` with `owner`, on its own thread.
+  void start();
   SDL_AudioDeviceID id() const { return id_; }
   const SDL_AudioSpec& obtained() const { return obtained_; }
 
@@ -75,6 +77,7 @@ class SdlAudioDevice {
   bool capture_;
   // What SDL calls, which outlives a device left behind.
   std::shared_ptr<Gate> gate_;
+  void* owner_ = nullptr;
   SDL_AudioDeviceID id_ = 0;
   SDL_AudioSpec obtained_{};
 };
