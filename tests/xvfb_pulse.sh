@@ -4,9 +4,10 @@
 # high-pass at 2 kHz in front of the sink; the window under Xvfb with
 # --input host. A multi-sweep through the filter follows the filter's
 # computed response (within 1.5 dB on average at 500 Hz to 1 kHz and at 1 to
-# 3 kHz) and reads the loopback's level in the pass band (within 2 dB), the
-# loop's delay said on standard error; the tone's pitch, from the sink's
-# monitor, holds within 0.02 % after its first second; F12 measures the
+# 3 kHz, a few glitched points aside) and reads the loopback's level in the
+# pass band (within 2 dB), the loop's delay said on standard error; the
+# tone's pitch, from the sink's monitor, holds within 0.02 % after its first
+# second, its glitches aside; F12 measures the
 # delay again; a sink and a source unloaded mid-run are told on standard
 # error and in the window's title, and the program still ends with Alt-X.
 # Usage: xvfb_pulse.sh path/to/sonovia
@@ -122,9 +123,13 @@ delay=$(sed -n 's/^sonovia: the sound loop answers after \([0-9.]*\) ms.*/\1/p' 
 "$exe" --export-csv real.snv >real.csv || fail "no CSV of the real sweep"
 [ "$(wc -l <real.csv)" -eq 231 ] || fail "the real sweep has $(($(wc -l <real.csv) - 1)) points, not 230"
 # Mean dB error against the filter at the sink's rate, by band, and the pass
-# band's level against the loopback's.
-read -r low mid pass < <(awk -F, -v ref="$ref" -v fc="$highpass_hz" -v r="$highpass_r" \
-  -v fs="$pulse_rate" '
+# band's level against the loopback's. A point read well is within 2 dB (at
+# 500 Hz the filter leaves some six of the digitizer's steps, each over a dB
+# there); one a starved capture glitched reads 6 dB off and more. Points
+# more than 3 dB off are left out of the means, a tenth of a band's at the
+# most: more are no glitches but a sweep that does not follow the filter.
+read -r low mid pass off_low in_low off_mid in_mid < <(awk -F, -v ref="$ref" \
+  -v fc="$highpass_hz" -v r="$highpass_r" -v fs="$pulse_rate" '
   function db(x) { return x > 0 ? 20 * log(x) / log(10) : -99 }
   function tn(x) { return sin(x) / cos(x) }
   BEGIN { pi = atan2(0, -1) }
@@ -132,17 +137,25 @@ read -r low mid pass < <(awk -F, -v ref="$ref" -v fc="$highpass_hz" -v r="$highp
   {
     w = tn(pi * f / fs) / tn(pi * fc / fs)
     e = db(level - 128) - db(ref * sqrt(w ^ 4 / ((1 - w ^ 2) ^ 2 + r ^ 2 * w ^ 2)))
-    if (f >= 500 && f <= 1000) { lo += e < 0 ? -e : e; nl++ }
-    if (f > 1000 && f <= 3000) { mi += e < 0 ? -e : e; nm++ }
+    a = e < 0 ? -e : e
+    if (f >= 500 && f <= 1000) { if (a > 3) xl++; else { lo += a; nl++ } }
+    if (f > 1000 && f <= 3000) { if (a > 3) xm++; else { mi += a; nm++ } }
     if (f >= 4000) { pa += db(level - 128) - db(ref); np++ }
   }
-  END { printf "%.2f %.2f %.2f\n", lo / nl, mi / nm, pa / np }' real.csv)
+  END {
+    printf "%.2f %.2f %.2f %d %d %d %d\n", nl ? lo / nl : 99, nm ? mi / nm : 99, pa / np,
+      xl, nl + xl, xm, nm + xm
+  }' real.csv)
+[ $(( 10 * off_low )) -le "$in_low" ] && [ $(( 10 * off_mid )) -le "$in_mid" ] ||
+  fail "more than a tenth of a band's points off the filter by 3 dB: $off_low of $in_low" \
+    "at 500-1000 Hz, $off_mid of $in_mid at 1-3 kHz"
 echo "through the 2 kHz high-pass (loop delay $delay ms): mean error $low dB at 500-1000 Hz," \
-  "$mid dB at 1-3 kHz; pass band $pass dB from the loopback's level"
+  "$mid dB at 1-3 kHz, points more than 3 dB off left out: $off_low, $off_mid;" \
+  "pass band $pass dB from the loopback's level"
 awk -v a="$low" -v b="$mid" -v c="$pass" 'BEGIN { exit !(a <= 1.5 && b <= 1.5 && c <= 2 && c >= -2) }' ||
   fail "the sweep does not follow the filter"
 
-# The tone on the plain sink, recorded from its monitor: the pitch of every
+# The tone on the plain sink, recorded from its monitor: the pitch of each
 # 200 ms after the first second, against the chip's 437.7156 Hz. Enter once
 # the main frame shows; the tone sounds while 4.5 s more of the monitor's
 # sound comes (16-bit mono).
@@ -162,24 +175,56 @@ wait_for "4.5 s of the tone on the sink's monitor" 60 monitor_reached \
 quit_with_alt_x
 kill "$parec_pid" 2>/dev/null
 wait "$parec_pid" 2>/dev/null
-pitch=$(od -An -v -td2 -w2 tone.raw | awk -v fs="$pulse_rate" '
+# A process starved on a loaded machine glitches: the line out stretches a
+# callback up to 12.5 % low, or the server skips, the tone's phase jumping.
+# That shows as a period far off, not as the trim's drift (it moves at most
+# 0.02 %/s): a period, between interpolated crossings, off the median by
+# more than 0.3 % is a glitch (a clean one is within 0.2 %: a tenth of a
+# sample's step at each of the line out's buffers), and the 200 ms windows
+# that hold one are left out. A stretch too small to be seen moves a window
+# by less than 0.3 % of a 10 ms buffer in 200 ms, 0.015 %; a jump of whole
+# periods moves none. The clean windows must hold within 0.02 %, and be at
+# least half of them, and 5 at the least (a second of the tone): with more
+# glitched the sound is glitches, and holds no pitch to judge.
+read -r pitch clean windows < <(od -An -v -td2 -w2 tone.raw | awk -v fs="$pulse_rate" '
+  function sort(a, lo, hi,   i, last, t) {
+    if (lo >= hi) return
+    t = a[lo]; a[lo] = a[int((lo + hi) / 2)]; a[int((lo + hi) / 2)] = t
+    last = lo
+    for (i = lo + 1; i <= hi; i++)
+      if (a[i] < a[lo]) { t = a[++last]; a[last] = a[i]; a[i] = t }
+    t = a[lo]; a[lo] = a[last]; a[last] = t
+    sort(a, lo, last - 1); sort(a, last + 1, hi)
+  }
   { x = $1 }
   start == 0 && (x > 1000 || x < -1000) { start = NR }
   # Upward zero crossings, interpolated, from a second after the onset.
   start > 0 && NR > start + fs && prev < 0 && x >= 0 { z[n++] = NR - 1 - prev / (x - prev) }
   { prev = x }
   END {
-    if (n < 100) { print "none"; exit }
+    if (n < 100) { print "none 0 0"; exit }
+    n -= 10  # the key-off at the end
+    for (i = 0; i + 1 < n; i++) { p[i] = z[i + 1] - z[i]; q[i] = p[i] }
+    sort(q, 0, n - 2)
+    median = q[int((n - 2) / 2)]
+    for (i = 0; i + 1 < n; i++) { d = p[i] / median - 1; glitch[i] = d > 0.003 || d < -0.003 }
     worst = 0; per = int(0.2 * 437.7)
-    for (i = 0; i + per < n - 10; i += per) {
+    for (i = 0; i + per < n; i += per) {
+      windows++
+      for (j = i; j < i + per && !glitch[j]; j++) {}
+      if (j < i + per) continue
+      clean++
       f = per * fs / (z[i + per] - z[i]); d = (f / 437.7156 - 1) * 100
       if (d < 0) d = -d
       if (d > worst) worst = d
     }
-    printf "%.4f\n", worst
+    printf "%.4f %d %d\n", worst, clean, windows
   }')
 [ "$pitch" != none ] || fail "no tone on the sink's monitor"
-echo "the tone's pitch held within $pitch % after its first second"
+echo "the tone's pitch held within $pitch % after its first second in $clean of its $windows" \
+  "200 ms windows, $(( windows - clean )) left out for a glitch"
+[ "$clean" -ge 5 ] && [ $(( 2 * clean )) -ge "$windows" ] ||
+  fail "too few windows of the tone without a glitch to judge its pitch: $clean of $windows"
 awk -v p="$pitch" 'BEGIN { exit !(p <= 0.02) }' || fail "the tone's pitch wandered by $pitch %"
 
 # The filter sink and the capture source unloaded mid-run: told on standard

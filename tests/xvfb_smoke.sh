@@ -124,11 +124,20 @@ red="255 85 85" light_green="85 255 85" yellow="255 255 85" grey="170 170 170" b
 # segment, the first digit's middle, the last digit's middle.
 key Return
 await "the light red readout after Enter" is 29 406 "$red"
-# A second of the tone reaches the sound device (16-bit mono at 48000 Hz)
-# before the frequency changes.
+# Two seconds of the tone reach the sound device (16-bit mono at 48000 Hz)
+# before the frequency changes; each look logs the file's size and the time
+# of the write that left it so (one stat: no delay of the look's between),
+# the device's pace.
 sound_bytes() { stat -c %s "$work/sound.raw" 2>/dev/null || echo 0; }
-sound_reached() { seen="$(sound_bytes) bytes"; [ "$(sound_bytes)" -ge "$1" ]; }
-wait_for "a second of the tone in the sound device's file" 60 sound_reached $(( $(sound_bytes) + 96000 ))
+sound_paced() {  # bytes
+  local t b
+  read -r t b < <(stat -c '%.9Y %s' "$work/sound.raw" 2>/dev/null || echo "0 0")
+  echo "$t $b" >>"$work/pace"
+  seen="$b bytes"
+  [ "$b" -ge "$1" ]
+}
+WAIT_STEP=0.02 wait_for "two seconds of the tone in the sound device's file" 60 sound_paced \
+  $(( $(sound_bytes) + 192000 ))
 key Up
 await "440.8 after Up: the last digit an 8" is 233 418 "$red"
 key Down
@@ -178,20 +187,25 @@ graph_title_shown() { [ "$(white_in 263 298 8 15)" -eq 0 ] && [ "$(white_in 299 
 graph_with() { graph_title_shown && trace_in 300 23 330 "$1"; }  # colour
 key F9
 await "the sweep in the graph window" graph_with "$light_blue"
-trace_y=$(find_in_column 300 23 330 "$light_blue")
 # The cursor readout: the pointer on the trace sets the frequency, shown in
 # light magenta. On a loaded machine the first move, right after the graph
-# was drawn, has gone unanswered: then, now and again, the pointer goes off
-# the trace and back, as a user would move it again, and stays there long
-# enough for a slow program to draw the readout.
-beside_y=$((trace_y >= 63 ? trace_y - 40 : trace_y + 40))
+# was drawn, has gone unanswered. The program sees the pointer move only as
+# a new place at its next read of the mouse, so a move off the trace and
+# back between two of its reads shows it nothing: now and again, then, the
+# pointer goes to another point of the trace, two columns on or back, as a
+# user would move it again.
+trace_y=$(find_in_column 300 23 330 "$light_blue")
+trace_y2=$(find_in_column 302 23 330 "$light_blue") || fail "no trace in column 302 of the graph"
 readout_looks=0
 readout_shown() {
   is 57 406 "$magenta" && return 0
   readout_looks=$((readout_looks + 1))
   if [ $((readout_looks % 10)) -eq 0 ]; then
-    pointer_to 300 "$beside_y"
-    pointer_to 300 "$trace_y"
+    if [ $((readout_looks % 20)) -eq 0 ]; then
+      pointer_to 300 "$trace_y"
+    else
+      pointer_to 302 "$trace_y2"
+    fi
   fi
   return 1
 }
@@ -234,20 +248,38 @@ await "the tone on again before Alt-X" is 57 406 "$red"
 quit_with_alt_x
 
 # What the sound device got (signed 16-bit mono at 48000 Hz): the tone after
-# Enter, its period the chip's 437.7 Hz (109.7 samples). SDL's disk driver
-# paces itself slower than real time, more so under load, and the line out
-# skips samples to hold its latency: the median period rides that out.
-period=$(od -An -v -td2 -w2 "$work/sound.raw" | awk '
+# Enter, the chip's 437.7 Hz at the device's own pace. SDL's disk driver
+# sleeps a buffer's time after each write, so it takes its samples slower
+# than real time, much slower under load, and the line out follows it (its
+# trim, or skips of a few samples to hold its latency): the tone's period
+# in the file is the samples the device took a second over 437.7, and the
+# median period, over the span of the pace's log, rides out the skips.
+read -r period expected < <(od -An -v -td2 -w2 "$work/sound.raw" | awk -v pace="$work/pace" '
+  BEGIN {
+    while ((getline line <pace) > 0) {
+      split(line, f, " ")
+      if (f[2] > 0 && (m == 0 || f[2] != b[m - 1] * 2)) { t[m] = f[1]; b[m++] = f[2] / 2 }
+    }
+  }
   { x = $1 }
   start == 0 && (x > 1000 || x < -1000) { start = NR }
-  start > 0 && NR > start + 2400 && NR <= start + 26400 && prev < 0 && x >= 0 {
-    if (last > 0) print NR - last
-    last = NR
-  }
-  { prev = x }' | sort -n | awk '{ p[NR] = $1 } END { print NR ? p[int((NR + 1) / 2)] : 0 }')
-[ "$period" -ge 104 ] && [ "$period" -le 115 ] ||
-  fail "the sound device did not get the 437.7 Hz tone (median period $period samples)"
-echo "the sound device got the tone"
+  start > 0 && prev < 0 && x >= 0 { z[n++] = NR - 1 - prev / (x - prev) }
+  { prev = x }
+  END {
+    for (i = 0; i < m && b[i] < start + 2400; i++) {}
+    if (i + 1 >= m || b[m - 1] - b[i] < 48000) { print 0, 0; exit }
+    for (j = 0; j + 1 < n; j++)
+      if (z[j] >= b[i] && z[j + 1] <= b[m - 1]) p[k++] = z[j + 1] - z[j]
+    for (j = 1; j < k; j++) {  # few hundred: an insertion sort
+      v = p[j]
+      for (l = j - 1; l >= 0 && p[l] > v; l--) p[l + 1] = p[l]
+      p[l + 1] = v
+    }
+    printf "%.2f %.2f\n", k ? p[int(k / 2)] : 0, (b[m - 1] - b[i]) / (t[m - 1] - t[i]) / 437.7156
+  }')
+awk -v p="$period" -v e="$expected" 'BEGIN { exit !(e > 0 && p >= 0.95 * e && p <= 1.05 * e) }' ||
+  fail "the sound device did not get the 437.7 Hz tone (median period $period samples, $expected at its pace)"
+echo "the sound device got the tone: median period $period samples, $expected at its pace"
 
 # Alt-X keyed the sounding tone off, and the device got that: its sound
 # ends in silence, not cut off in the middle of the tone.

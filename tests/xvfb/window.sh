@@ -54,11 +54,15 @@ wait_for() {  # what seconds check...
 # the display number itself (-displayfd): the first whose sockets and lock it
 # takes whole, so no other server (of a test beside this one, or of another
 # root sharing the abstract sockets) answers under it. It writes the number
-# once it takes connections.
+# once it takes connections. By default an X server resets when its last
+# client leaves and kills the clients still in their setup: the program
+# that connects just after the check below (or a tool just after another),
+# on a loaded machine before the server saw the last one go, would be shut
+# out with "cannot open the display"; -noreset keeps it up.
 start_xvfb() {  # size
   local n= deadline=$(( $(clock_ms) + 30000 ))
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   until read -r n <"$work/display" && [ -n "$n" ]; do
     kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
