@@ -256,6 +256,7 @@ quit_with_alt_x
 # median period, over the span of the pace's log, rides out the skips.
 read -r period expected < <(od -An -v -td2 -w2 "$work/sound.raw" | awk -v pace="$work/pace" '
   BEGIN {
+    m = 0
     while ((getline line <pace) > 0) {
       split(line, f, " ")
       if (f[2] > 0 && (m == 0 || f[2] != b[m - 1] * 2)) { t[m] = f[1]; b[m++] = f[2] / 2 }
