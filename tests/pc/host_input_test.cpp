@@ -1,7 +1,8 @@
 // The host's sound input as the digitizer reads it, on a capture under the
 // test's control and a virtual clock: the loopback's scale and the user's
 // gain, the alignment to the line out by the loop's delay, the burst that
-// measures the delay, and a device that stops or goes away.
+// measures the delay, and a device that stops or goes away; and through
+// SDL's own capture, the pieces of sound a read waits for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
