@@ -215,7 +215,19 @@ AWAIT_S=60 await "the cursor readout's light magenta frequency" readout_shown
 # switches the correction on: "Cor" of GraCor chosen.
 key F7
 await "the reference sweep's fresh trace" no_trace_in 530 327 470 "$light_blue"
-AWAIT_S=180 await "the reference sweep's trace to its end" trace_in 544 327 470 "$light_blue"
+# On a loaded machine its points come slower than 180 s allows: the wait
+# goes on as long as the trace grows (seen in a column of the canvas each
+# 100 px), and fails once it has stood still for a minute.
+trace_reach=0 trace_grew=$(clock_ms)
+sweep_ended() {
+  local x reach=0
+  for x in 200 300 400 500 544; do trace_in "$x" 327 470 "$light_blue" && reach=$x; done
+  [ "$reach" -gt "$trace_reach" ] && trace_reach=$reach trace_grew=$(clock_ms)
+  seen="the trace reaches column $trace_reach"
+  [ "$(clock_ms)" -lt $(( trace_grew + 60000 )) ] || fail "the reference sweep's trace stood still for 60 s ($seen)"
+  [ "$reach" -eq 544 ]
+}
+AWAIT_S=900 await "the reference sweep's trace to its end" sweep_ended
 key F8
 AWAIT_S=60 await "the correction on" is 392 273 "$green"
 # The oscilloscope in the graph window: its light cyan trace; Esc ends it.
