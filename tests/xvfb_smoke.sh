@@ -217,14 +217,15 @@ key F7
 await "the reference sweep's fresh trace" no_trace_in 530 327 470 "$light_blue"
 # On a loaded machine its points come slower than 180 s allows: the wait
 # goes on as long as the trace grows (seen in a column of the canvas each
-# 100 px), and fails once it has stood still for a minute.
+# 50 px, some 120 points), and fails once it has stood still for two minutes.
 trace_reach=0 trace_grew=$(clock_ms)
 sweep_ended() {
   local x reach=0
-  for x in 200 300 400 500 544; do trace_in "$x" 327 470 "$light_blue" && reach=$x; done
+  for x in 150 200 250 300 350 400 450 500 544; do trace_in "$x" 327 470 "$light_blue" && reach=$x; done
   [ "$reach" -gt "$trace_reach" ] && trace_reach=$reach trace_grew=$(clock_ms)
   seen="the trace reaches column $trace_reach"
-  [ "$(clock_ms)" -lt $(( trace_grew + 60000 )) ] || fail "the reference sweep's trace stood still for 60 s ($seen)"
+  [ "$(clock_ms)" -lt $(( trace_grew + 120000 )) ] ||
+    fail "the reference sweep's trace stood still for 120 s ($seen)"
   [ "$reach" -eq 544 ]
 }
 AWAIT_S=900 await "the reference sweep's trace to its end" sweep_ended
