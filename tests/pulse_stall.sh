@@ -42,8 +42,7 @@ run() {  # script args...
   "$exe" --script "$script" "$@" >stdout 2>stderr &
   prog_pid=$!
 }
-# The program's lines on standard error, its exit status in $status once it
-# ended within SECONDS.
+# The program's exit status in $status, once it has ended within SECONDS.
 ended() { ! kill -0 "$prog_pid" 2>/dev/null; }
 await_status() {  # what seconds
   wait_for "the program's end $1" "$2" ended
