@@ -6,8 +6,8 @@
 # computed response (within 1.5 dB on average at 500 Hz to 1 kHz and at 1 to
 # 3 kHz, a few glitched points aside) and reads the loopback's level in the
 # pass band (within 2 dB), the loop's delay said on standard error; the
-# tone's pitch, from the sink's monitor, holds within 0.02 % after its first
-# second, its glitches aside; F12 measures the
+# tone's pitch, from the sink's monitor, moves after its first second only
+# as the output's clock trim moves it, its glitches aside; F12 measures the
 # delay again; a sink and a source unloaded mid-run are told on standard
 # error and in the window's title, and the program still ends with Alt-X.
 # Usage: xvfb_pulse.sh path/to/sonovia
@@ -183,10 +183,15 @@ wait "$parec_pid" 2>/dev/null
 # sample's step at each of the line out's buffers), and the 200 ms windows
 # that hold one are left out. A stretch too small to be seen moves a window
 # by less than 0.3 % of a 10 ms buffer in 200 ms, 0.015 %; a jump of whole
-# periods moves none. The clean windows must hold within 0.02 %, and be at
-# least half of them, and 5 at the least (a second of the tone): with more
-# glitched the sound is glitches, and holds no pitch to judge.
-read -r pitch clean windows < <(od -An -v -td2 -w2 tone.raw | awk -v fs="$pulse_rate" '
+# periods moves none. The clean windows must be at least half of them, and
+# 5 at the least (a second of the tone): with more glitched the sound is
+# glitches, and holds no pitch to judge. Their pitch may move only as the
+# output's clock trim moves it: within its 0.5 % range, and from one clean
+# window to the next by at most its slew of 0.02 %/s over the time between
+# them, and 0.005 % for the measurement. On a quiet machine the pitch holds
+# within some 0.006 %; after a glitch under load the trim refills the ring
+# at its slew, which a fixed bound tighter than the range would fail.
+read -r pitch clean windows slew < <(od -An -v -td2 -w2 tone.raw | awk -v fs="$pulse_rate" '
   function sort(a, lo, hi,   i, last, t) {
     if (lo >= hi) return
     t = a[lo]; a[lo] = a[int((lo + hi) / 2)]; a[int((lo + hi) / 2)] = t
@@ -202,30 +207,39 @@ read -r pitch clean windows < <(od -An -v -td2 -w2 tone.raw | awk -v fs="$pulse_
   start > 0 && NR > start + fs && prev < 0 && x >= 0 { z[n++] = NR - 1 - prev / (x - prev) }
   { prev = x }
   END {
-    if (n < 100) { print "none 0 0"; exit }
+    if (n < 100) { print "none 0 0 0"; exit }
     n -= 10  # the key-off at the end
     for (i = 0; i + 1 < n; i++) { p[i] = z[i + 1] - z[i]; q[i] = p[i] }
     sort(q, 0, n - 2)
     median = q[int((n - 2) / 2)]
     for (i = 0; i + 1 < n; i++) { d = p[i] / median - 1; glitch[i] = d > 0.003 || d < -0.003 }
-    worst = 0; per = int(0.2 * 437.7)
+    worst = 0; slew = 0; per = int(0.2 * 437.7)
     for (i = 0; i + per < n; i += per) {
       windows++
       for (j = i; j < i + per && !glitch[j]; j++) {}
       if (j < i + per) continue
       clean++
       f = per * fs / (z[i + per] - z[i]); d = (f / 437.7156 - 1) * 100
+      t = z[i] / fs
+      if (clean > 1) {
+        step = d - last_d; if (step < 0) step = -step
+        over = step - (0.02 * (t - last_t) + 0.005)
+        if (over > slew) slew = over
+      }
+      last_d = d; last_t = t
       if (d < 0) d = -d
       if (d > worst) worst = d
     }
-    printf "%.4f %d %d\n", worst, clean, windows
+    printf "%.4f %d %d %.4f\n", worst, clean, windows, slew
   }')
 [ "$pitch" != none ] || fail "no tone on the sink's monitor"
 echo "the tone's pitch held within $pitch % after its first second in $clean of its $windows" \
   "200 ms windows, $(( windows - clean )) left out for a glitch"
 [ "$clean" -ge 5 ] && [ $(( 2 * clean )) -ge "$windows" ] ||
   fail "too few windows of the tone without a glitch to judge its pitch: $clean of $windows"
-awk -v p="$pitch" 'BEGIN { exit !(p <= 0.02) }' || fail "the tone's pitch wandered by $pitch %"
+awk -v p="$pitch" 'BEGIN { exit !(p <= 0.5) }' || fail "the tone's pitch wandered by $pitch %"
+awk -v s="$slew" 'BEGIN { exit !(s <= 0) }' ||
+  fail "the tone's pitch moved $slew % faster than the clock trim's slew between two windows"
 
 # The filter sink and the capture source unloaded mid-run: told on standard
 # error and in the title; the program goes on and ends with Alt-X.
