@@ -64,16 +64,6 @@ std::unique_ptr<e2e::Background> start(const std::vector<std::string>& args,
   return program;
 }
 
-// Waits, up to `limit`, for `path` to hold `text`.
-bool holds(const std::string& path, const std::string& text, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (e2e::file_text(path).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 // A FIFO that nothing writes to yet holds the start up, saying so; its
 // writer's script then runs; SIGTERM ends the wait.
 TEST(ScriptInput, AFifoWithNoWriterIsWaitedForAndSaidSo) {
@@ -85,7 +75,9 @@ TEST(ScriptInput, AFifoWithNoWriterIsWaitedForAndSaidSo) {
     e2e::TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
     auto program = start({"--headless", "--script", "fifo"}, dir, dir.file("err.txt"));
-    ASSERT_TRUE(holds(dir.file("err.txt"), kWaiting, 20s)) << e2e::file_text(dir.file("err.txt"));
+    ASSERT_TRUE(e2e::wait_until("the line that the script's FIFO is waited for", [&] {
+      return e2e::file_text(dir.file("err.txt")).find(kWaiting) != std::string::npos;
+    })) << e2e::file_text(dir.file("err.txt"));
     if (written) {
       const int fd = ::open(dir.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
       ASSERT_GE(fd, 0);

@@ -289,17 +289,6 @@ class EagerDevice final : public host::SoundOutput {
   std::thread thread_;  // last: it runs once the rest is made
 };
 
-// Waits for `done`, up to a bound that only a broken run reaches.
-template <class Done>
-bool eventually(Done done) {
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > bound) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // The machine's sound given a device that pulls at once, with the chip and
 // with --no-fm (the PC speaker alone), and a recording, so the device also
 // renders for a sink: set up before the device's first pull, whatever the
@@ -328,7 +317,8 @@ TEST_P(AudioStart, ADeviceThatPullsAtOncePlaysTheSound) {
     pc::Audio audio(config, bus, clock, &device);
     ASSERT_EQ(audio.opl2() != nullptr, config.fm);
     const std::uint64_t pulls = device.pulls();
-    ASSERT_TRUE(eventually([&] { return device.pulls() >= pulls + 3; })) << "the device stopped";
+    ASSERT_TRUE(
+        e2e::wait_until("the device's next pulls", [&] { return device.pulls() >= pulls + 3; }));
     EXPECT_EQ(device.sounding(), 0u) << "sound before any";
     if (config.fm) {
       key_on_tone([&](std::uint8_t r, std::uint8_t v) {
@@ -338,7 +328,8 @@ TEST_P(AudioStart, ADeviceThatPullsAtOncePlaysTheSound) {
     } else {
       audio.line_out().sound(1000);
     }
-    EXPECT_TRUE(eventually([&] { return device.sounding() > 0; })) << "the device played silence";
+    EXPECT_TRUE(
+        e2e::wait_until("the device to play the tone", [&] { return device.sounding() > 0; }));
     EXPECT_TRUE(audio.close_recording());
   }
   EXPECT_FALSE(device.has_source()) << "the device still pulls from the sound that has gone";
