@@ -19,7 +19,7 @@ extern "C" {
 #include "app/measure.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
-#include "host/event.h"
+#include "base/event.h"
 #include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
 
@@ -71,7 +71,7 @@ void measure(benchmark::State& state, Sweep sweep, bool key_waiting) {
   for (auto _ : state) {
     state.PauseTiming();
     Program p;
-    if (key_waiting) p.machine.keyboard().on_event(host::KeyStroke{host::Key::Character, U'x'});
+    if (key_waiting) p.machine.keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
     const pc::Nanos d0 = p.machine.clock().now();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();

@@ -22,7 +22,7 @@ class SoundOnlyHost final : public host::Host {
  public:
   explicit SoundOnlyHost(std::unique_ptr<host::SoundOutput> out) : out_(std::move(out)) {}
   bool real_time() const override { return true; }
-  void pump(std::vector<host::Event>&) override {}
+  void pump(std::vector<base::Event>&) override {}
   void present(const host::Presentation&) override {}
   void warp_pointer(int, int) override {}
   host::SoundOutput* sound_output() override { return out_.get(); }

@@ -70,7 +70,7 @@ BENCHMARK(BM_RetraceStatusRead);
 class QuietHost final : public host::Host {
  public:
   bool real_time() const override { return true; }
-  void pump(std::vector<host::Event>&) override {}
+  void pump(std::vector<base::Event>&) override {}
   void present(const host::Presentation&) override {}
   void warp_pointer(int, int) override {}
 };
@@ -129,8 +129,8 @@ void BM_IdleCpuRetraceWait(benchmark::State& state) {
 // runs anywhere): the host's event pump included.
 void BM_IdleCpuPollSdlHost(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  pc::MachineConfig config;
-  config.output = "none";
+  host::WindowOptions config;
+  config.sound_output = false;
   std::unique_ptr<host::Host> h;
   try {
     h = host::make_sdl_host(config);

@@ -10,11 +10,11 @@
 
 #include "anchor.h"
 #include "app/files.h"
-#include "app/plot.h"
-#include "app/plot_png.h"
-#include "app/plot_svg.h"
-#include "app/sweep_db.h"
-#include "host/rgb_png.h"
+#include "base/rgb_png.h"
+#include "report/plot.h"
+#include "report/plot_png.h"
+#include "report/plot_svg.h"
+#include "report/sweep_db.h"
 
 namespace {
 
@@ -44,18 +44,19 @@ void BM_PlotPng(benchmark::State& state) {
   std::vector<std::uint8_t> bytes;
   const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
-    const app::SweepDb db = app::sweep_db(*m, nullptr, smoothing);
-    app::PlotOptions options;
+    const report::SweepDb db = report::sweep_db(*m, nullptr, smoothing);
+    report::PlotOptions options;
     options.title = "bench.snv";
     options.smoothing = smoothing;
-    if (!app::plot_png(app::plot_scene(db, options), &bytes).empty()) state.SkipWithError("no PNG");
+    if (!report::plot_png(report::plot_scene(db, options), &bytes).empty())
+      state.SkipWithError("no PNG");
     benchmark::DoNotOptimize(bytes.data());
   }
   const double plot_s = anchor::seconds_per_iteration(state, t0);
-  const host::RgbImage picture =
-      app::plot_picture(app::plot_scene(app::sweep_db(*m, nullptr, smoothing), {}));
+  const base::RgbImage picture =
+      report::plot_picture(report::plot_scene(report::sweep_db(*m, nullptr, smoothing), {}));
   const double encode_s = anchor::seconds_per_call([&] {
-    host::encode_rgb_png(picture, "bench.snv", &bytes);
+    base::encode_rgb_png(picture, "bench.snv", &bytes);
     benchmark::DoNotOptimize(bytes.data());
   });
   state.counters["plot_ms"] = plot_s * 1e3;
@@ -75,8 +76,8 @@ void BM_PlotSvg(benchmark::State& state) {
   std::string text;
   const auto t0 = anchor::Clock::now();
   for (auto _ : state) {
-    const app::SweepDb db = app::sweep_db(*m, nullptr, smoothing);
-    text = app::plot_svg(app::plot_scene(db, {}));
+    const report::SweepDb db = report::sweep_db(*m, nullptr, smoothing);
+    text = report::plot_svg(report::plot_scene(db, {}));
     benchmark::DoNotOptimize(text.data());
   }
   state.counters["plot_ms"] = anchor::seconds_per_iteration(state, t0) * 1e3;

@@ -455,12 +455,12 @@ class PlannedKeys final : public host::Host {
       : inner_(std::move(inner)), plan_(std::move(plan)), end_(end), probe_(probe) {}
 
   bool real_time() const override { return true; }
-  void pump(std::vector<host::Event>& out) override {
+  void pump(std::vector<base::Event>& out) override {
     const std::int64_t now = wall_ns();
     if (start_ == 0) start_ = now;
     for (; next_ < plan_.size() && now >= start_ + plan_[next_].at; ++next_) press(plan_[next_]);
     inner_->pump(out);
-    if (next_ == plan_.size() && now >= start_ + end_) out.emplace_back(host::CloseRequest{});
+    if (next_ == plan_.size() && now >= start_ + end_) out.emplace_back(base::CloseRequest{});
   }
   // An idle program wakes for the next planned key as for a real one.
   void wait_for_input(std::int64_t timeout_ns) override {
@@ -577,7 +577,7 @@ void BM_KeyToSound(benchmark::State& state, Change change) {
     {
       std::unique_ptr<host::Host> sdl;
       try {
-        sdl = host::make_sdl_host(pc::MachineConfig{});
+        sdl = host::make_sdl_host(host::WindowOptions{});
       } catch (const host::Unavailable& e) {
         state.SkipWithError(e.what());
         break;

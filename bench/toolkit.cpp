@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anchor.h"
-#include "host/script.h"
+#include "base/script.h"
 #include "pc/dos/alloc.h"
 #include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
@@ -110,7 +110,7 @@ void BM_MoveFrame639x335(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::istringstream in(text.str());
-    t.machine.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
+    t.machine.set_script(std::make_unique<base::Script>(base::Script::parse(in)));
     state.ResumeTiming();
     const auto t0 = anchor::Clock::now();
     try {

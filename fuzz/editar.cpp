@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/event.h"
+#include "base/event.h"
 #include "pc/dos/alloc.h"
 #include "pc/machine/machine.h"
 #include "target.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using host::Key;
+using base::Key;
 
 constexpr std::size_t kSetupBytes = 8;
 // Enough for dozens of edits; longer inputs only slow the search.
@@ -43,8 +43,8 @@ Key named(int index) {
 // Printable characters (and one beyond ASCII), the named keys, and Ctrl and
 // Alt chords, which reach the editor as control characters or codes it
 // should ignore.
-host::KeyStroke key_of(std::uint8_t b) {
-  host::KeyStroke k;
+base::KeyStroke key_of(std::uint8_t b) {
+  base::KeyStroke k;
   if (b < 0x60) {
     k.ch = b == 0x5F ? U'\u00E9' : static_cast<char32_t>(0x20 + b);
   } else if (b < 0x80) {
@@ -102,8 +102,8 @@ class Typist final : public pc::ServiceClient {
   bool closing() const { return closing_; }
 
  private:
-  host::KeyStroke closing_key() {
-    host::KeyStroke k;
+  base::KeyStroke closing_key() {
+    base::KeyStroke k;
     switch (closed_++ % 4) {
       case 1:
         k.ch = U'0';

@@ -14,36 +14,36 @@
 #include <string_view>
 #include <vector>
 
-#include "app/mask.h"
-#include "app/plot.h"
-#include "app/sweep_db.h"
+#include "report/mask.h"
+#include "report/plot.h"
+#include "report/sweep_db.h"
 #include "target.h"
 
 namespace {
 
 using fuzz::check;
 
-void check_limit(const app::Limit& limit) {
+void check_limit(const report::Limit& limit) {
   const auto& p = limit.points;
   check(p.hz.size() == p.db.size());
   check(p.hz.empty() || p.hz.front() < p.hz.back());
   for (std::size_t i = 0; i < p.hz.size(); ++i) {
     check(std::isfinite(p.hz[i]) && p.hz[i] > 0 && (i == 0 || p.hz[i] >= p.hz[i - 1]));
     check(i < 2 || p.hz[i] > p.hz[i - 2]);
-    check(std::isfinite(p.db[i]) && std::fabs(p.db[i]) <= app::kMicCalMaxDb);
+    check(std::isfinite(p.db[i]) && std::fabs(p.db[i]) <= report::kMicCalMaxDb);
     const bool step_before = i > 0 && p.hz[i - 1] == p.hz[i];
     const bool step_after = i + 1 < p.hz.size() && p.hz[i + 1] == p.hz[i];
     if (!step_before && !step_after) {
-      check(app::limit_db(limit, p.hz[i]) == p.db[i]);
+      check(report::limit_db(limit, p.hz[i]) == p.db[i]);
     } else {
       const double other = p.db[step_before ? i - 1 : i + 1];
       const double stricter = limit.upper ? std::min(p.db[i], other) : std::max(p.db[i], other);
-      check(app::limit_db(limit, p.hz[i]) == stricter);
+      check(report::limit_db(limit, p.hz[i]) == stricter);
     }
   }
   if (!p.hz.empty()) {
-    check(!app::limit_db(limit, p.hz.front() / 2));
-    check(!app::limit_db(limit, p.hz.back() * 2));
+    check(!report::limit_db(limit, p.hz.front() / 2));
+    check(!report::limit_db(limit, p.hz.back() * 2));
   }
 }
 
@@ -51,10 +51,10 @@ void check_limit(const app::Limit& limit) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  app::Mask mask;
+  report::Mask mask;
   mask.upper.points = {{1.0, 2.0}, {3.0, 4.0}};
   std::string error;
-  if (!app::parse_mask(text, &mask, &error)) {
+  if (!report::parse_mask(text, &mask, &error)) {
     check(mask.upper.points.hz == std::vector<double>{1.0, 2.0} && mask.lower.empty());
     if (error.starts_with("line ")) {
       const long line = std::stol(error.substr(5));
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A sweep on the limits, at their points and between them on a log axis.
   std::vector<double> hz;
-  for (const app::Limit* kind : {&mask.upper, &mask.lower})
+  for (const report::Limit* kind : {&mask.upper, &mask.lower})
     for (std::size_t i = 0; i < kind->points.hz.size(); ++i) {
       hz.push_back(kind->points.hz[i]);
       // Not within a step: the product of the roots need not be its frequency.
@@ -84,23 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<double> on(hz.size()), above(hz.size());
   bool upper_holds = false;
   for (std::size_t i = 0; i < hz.size(); ++i) {
-    const auto up = app::limit_db(mask.upper, hz[i]), low = app::limit_db(mask.lower, hz[i]);
+    const auto up = report::limit_db(mask.upper, hz[i]), low = report::limit_db(mask.lower, hz[i]);
     check(up || low);
     check(!up || !low || *up >= *low - 1e-9);
     on[i] = up ? *up : *low;
     above[i] = on[i] + (up ? 1.0 : 0.0);
     upper_holds = upper_holds || up.has_value();
   }
-  const app::Verdict pass = app::check_sweep(mask, hz, on);
+  const report::Verdict pass = report::check_sweep(mask, hz, on);
   check(pass.checked && pass.pass && pass.outside == 0);
-  const app::Verdict fail = app::check_sweep(mask, hz, above);
+  const report::Verdict fail = report::check_sweep(mask, hz, above);
   check(fail.checked && fail.pass == !upper_holds);
   if (upper_holds) check(fail.upper && std::fabs(fail.by - 1.0) < 0.011);
-  check(!app::verdict_text(1, fail, mask).empty());
+  check(!report::verdict_text(1, fail, mask).empty());
 
   // The plot of that sweep keeps the limit lines within its frame, for the
   // points a measurement file can hold: 0.38 Hz to 25 kHz.
-  app::SweepDb db;
+  report::SweepDb db;
   db.db.emplace_back();
   for (std::size_t i = 0; i < hz.size(); ++i)
     if (hz[i] >= 0.38 && hz[i] <= 25000) {
@@ -108,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       db.db[0].push_back(on[i]);
     }
   if (db.hz.empty()) return 0;
-  app::PlotOptions options;
+  report::PlotOptions options;
   options.mask = &mask;
-  const app::PlotScene scene = app::plot_scene(db, options);
-  const app::PlotAxes axes = app::plot_axes(db, options);
-  for (const app::PlotLine& line : scene.lines) {
+  const report::PlotScene scene = report::plot_scene(db, options);
+  const report::PlotAxes axes = report::plot_axes(db, options);
+  for (const report::PlotLine& line : scene.lines) {
     if (!line.kind.starts_with("limit")) continue;
     for (const auto& run : line.runs)
-      for (const app::PlotPoint& p : run) {
+      for (const report::PlotPoint& p : run) {
         check(p.x >= axes.left - 1e-6 && p.x <= axes.right + 1e-6);
         check(p.y >= axes.top - 1e-6 && p.y <= axes.bottom + 1e-6);
       }

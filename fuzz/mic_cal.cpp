@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/mic_cal.h"
+#include "report/mic_cal.h"
 #include "target.h"
 
 namespace {
@@ -26,9 +26,9 @@ bool within(double v, double lo, double hi) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  app::MicCal cal{{1.0}, {2.0}};
+  report::MicCal cal{{1.0}, {2.0}};
   std::string error;
-  if (!app::parse_mic_cal(text, &cal, &error)) {
+  if (!report::parse_mic_cal(text, &cal, &error)) {
     check(cal.hz.size() == 1 && cal.hz[0] == 1.0 && cal.db.size() == 1 && cal.db[0] == 2.0);
     if (error.starts_with("line ")) {
       const long line = std::stol(error.substr(5));
@@ -44,23 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < cal.hz.size(); ++i) {
     check(std::isfinite(cal.hz[i]) && cal.hz[i] > 0);
     check(i == 0 || cal.hz[i] > cal.hz[i - 1]);
-    check(within(cal.db[i], -app::kMicCalMaxDb, app::kMicCalMaxDb));
+    check(within(cal.db[i], -report::kMicCalMaxDb, report::kMicCalMaxDb));
   }
   const auto [lo, hi] = std::minmax_element(cal.db.begin(), cal.db.end());
   for (std::size_t i = 0; i < cal.hz.size(); ++i) {
-    check(app::mic_cal_db(cal, cal.hz[i]) == cal.db[i]);
+    check(report::mic_cal_db(cal, cal.hz[i]) == cal.db[i]);
     if (i + 1 < cal.hz.size()) {
       // Between two points the response stays between their levels.
       const double mid = std::sqrt(cal.hz[i]) * std::sqrt(cal.hz[i + 1]);
-      check(within(app::mic_cal_db(cal, mid), std::min(cal.db[i], cal.db[i + 1]),
+      check(within(report::mic_cal_db(cal, mid), std::min(cal.db[i], cal.db[i + 1]),
                    std::max(cal.db[i], cal.db[i + 1])));
     }
   }
-  check(app::mic_cal_db(cal, cal.hz.front() / 2) == cal.db.front());
-  check(app::mic_cal_db(cal, 0.0) == cal.db.front());
-  check(app::mic_cal_db(cal, NAN) == cal.db.front());
-  check(app::mic_cal_db(cal, cal.hz.back() * 2) == cal.db.back());
-  check(app::mic_cal_db(cal, INFINITY) == cal.db.back());
-  check(within(app::mic_cal_db(cal, 1000.0), *lo, *hi));
+  check(report::mic_cal_db(cal, cal.hz.front() / 2) == cal.db.front());
+  check(report::mic_cal_db(cal, 0.0) == cal.db.front());
+  check(report::mic_cal_db(cal, NAN) == cal.db.front());
+  check(report::mic_cal_db(cal, cal.hz.back() * 2) == cal.db.back());
+  check(report::mic_cal_db(cal, INFINITY) == cal.db.back());
+  check(within(report::mic_cal_db(cal, 1000.0), *lo, *hi));
   return 0;
 }

@@ -7,23 +7,23 @@
 #include <variant>
 #include <vector>
 
-#include "host/script.h"
+#include "base/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  host::Script script;
+  base::Script script;
   try {
-    script = host::Script::parse(in);
-  } catch (const host::ScriptError& e) {
+    script = base::Script::parse(in);
+  } catch (const base::ScriptError& e) {
     if (e.line() < 1) __builtin_trap();  // a refusal names its line
     return 0;
   }
   std::int64_t last = 0;
-  for (const host::Script::Step& s : script.steps()) {
+  for (const base::Script::Step& s : script.steps()) {
     if (s.at < last) __builtin_trap();  // steps come in time order
     last = s.at;
   }
-  std::vector<host::Event> events;
+  std::vector<base::Event> events;
   std::size_t closes = 0;
   while (!script.done()) {
     const std::int64_t due = script.next_due();
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     events.clear();
     script.take_due(due, events);
     if (events.empty()) __builtin_trap();  // what is due is taken
-    for (const host::Event& e : events) closes += std::holds_alternative<host::CloseRequest>(e);
+    for (const base::Event& e : events) closes += std::holds_alternative<base::CloseRequest>(e);
   }
   // One closing request, the last event.
-  if (closes != 1 || !std::holds_alternative<host::CloseRequest>(events.back())) __builtin_trap();
+  if (closes != 1 || !std::holds_alternative<base::CloseRequest>(events.back())) __builtin_trap();
   return 0;
 }

@@ -11,21 +11,37 @@
 #include <variant>
 #include <vector>
 
-#include "app/export.h"
 #include "app/files.h"
-#include "app/plot_export.h"
 #include "app/sonovia.h"
-#include "host/script.h"
+#include "base/script.h"
+#include "base/write_signals.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_host.h"
-#include "host/write_signals.h"
+#include "pc/display/screen.h"
 #include "pc/dos/replacing_file.h"
 #include "pc/machine/command_line.h"
 #include "pc/machine/machine.h"
+#include "report/export.h"
+#include "report/plot_export.h"
 
 namespace {
 
-std::unique_ptr<host::Script> load_script(const std::string& path) {
+// The window as the command line wants it, for the PC's screen: text mode
+// first, the graphics mode the largest.
+host::WindowOptions window_options(const pc::MachineConfig& config) {
+  host::WindowOptions w;
+  w.scale = config.scale;
+  w.fullscreen = config.fullscreen;
+  w.sound_output = config.output != "none";
+  w.output_device = config.output_device;
+  w.first_width = pc::Screen::kTextColumns * pc::Screen::kCellWidth;
+  w.first_height = pc::Screen::kTextRows * pc::Screen::kCellHeight;
+  w.largest_width = pc::Screen::kWidth;
+  w.largest_height = pc::Screen::kHeight;
+  return w;
+}
+
+std::unique_ptr<base::Script> load_script(const std::string& path) {
   try {
     std::string text;
     auto waiting = [&] {
@@ -34,13 +50,13 @@ std::unique_ptr<host::Script> load_script(const std::string& path) {
                    "its writer (SIGTERM ends the wait)\n",
                    path.c_str());
     };
-    if (const std::string why = host::read_script(path, &text, waiting); !why.empty()) {
+    if (const std::string why = base::read_script(path, &text, waiting); !why.empty()) {
       std::fprintf(stderr, "sonovia: cannot read the script %s: %s\n", path.c_str(), why.c_str());
       return nullptr;
     }
     std::istringstream in(std::move(text));
-    return std::make_unique<host::Script>(host::Script::parse(in));
-  } catch (const host::ScriptError& e) {
+    return std::make_unique<base::Script>(base::Script::parse(in));
+  } catch (const base::ScriptError& e) {
     std::fprintf(stderr, "sonovia: %s: %s\n", path.c_str(), e.what());
     return nullptr;
   }
@@ -55,8 +71,8 @@ bool deliver(const std::string& bytes, const std::string& output) {
     return why.empty();
   }
   // Standard output may be a file under the size limit too.
-  const host::WriteSignalsHeld write_signals;
-  const host::EndingSignalsHeld ending_signals;
+  const base::WriteSignalsHeld write_signals;
+  const base::EndingSignalsHeld ending_signals;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (std::fflush(stdout) != 0 || !written) {
     std::fprintf(stderr, "sonovia: cannot write the export to standard output: %s\n",
@@ -68,10 +84,10 @@ bool deliver(const std::string& bytes, const std::string& output) {
 
 // What the script's lines write, for the check that they write over no
 // other file of the run.
-std::vector<pc::NamedFile> shots_of(const host::Script& script, const std::string& path) {
+std::vector<pc::NamedFile> shots_of(const base::Script& script, const std::string& path) {
   std::vector<pc::NamedFile> shots;
-  for (const host::Script::Step& step : script.steps())
-    if (const auto* shot = std::get_if<host::Screenshot>(&step.event))
+  for (const base::Script::Step& step : script.steps())
+    if (const auto* shot = std::get_if<base::Screenshot>(&step.event))
       shots.push_back({path + ": line " + std::to_string(step.line) + ": shot", shot->path});
   return shots;
 }
@@ -80,8 +96,8 @@ std::vector<pc::NamedFile> shots_of(const host::Script& script, const std::strin
 // hold. A file that cannot be read is left for the plot to tell.
 std::string unused_label(const pc::CommandLine& cl) {
   auto m = std::make_unique<app::Measurement>();
-  if (!app::read_measurement(cl.export_file, m.get())) return {};
-  const int columns = app::columns_in_use(*m);
+  if (!base::read_measurement(cl.export_file, m.get())) return {};
+  const int columns = report::columns_in_use(*m);
   for (int n = columns + 1; n <= static_cast<int>(cl.labels.size()); ++n)
     if (!cl.labels[static_cast<std::size_t>(n - 1)].empty())
       return cl.export_file + ": --label " + std::to_string(n) + ": no sweep " + std::to_string(n) +
@@ -100,25 +116,25 @@ int export_file(const pc::CommandLine& cl) {
       std::fprintf(stderr, "sonovia: %s\n", why.c_str());
       return 2;
     }
-    app::PlotRequest request;
-    request.format = cl.export_format == Format::Png ? app::PlotRequest::Format::Png
-                                                     : app::PlotRequest::Format::Svg;
+    report::PlotRequest request;
+    request.format = cl.export_format == Format::Png ? report::PlotRequest::Format::Png
+                                                     : report::PlotRequest::Format::Svg;
     request.file = cl.export_file;
     request.mic_cal = cl.mic_cal;
     request.limits = cl.limits;
     request.smoothing = cl.smoothing;
     request.labels = cl.labels;
-    status = app::run_plot(request, &text, &error);
+    status = report::run_plot(request, &text, &error);
   } else {
-    app::ExportRequest request;
+    report::ExportRequest request;
     request.format = cl.export_format == pc::CommandLine::Format::Csv
-                         ? app::ExportRequest::Format::Csv
-                         : app::ExportRequest::Format::Frd;
+                         ? report::ExportRequest::Format::Csv
+                         : report::ExportRequest::Format::Frd;
     request.file = cl.export_file;
     request.sweep = cl.sweep;
     request.mic_cal = cl.mic_cal;
     request.smoothing = cl.smoothing;
-    status = app::run_export(request, &text, &error);
+    status = report::run_export(request, &text, &error);
   }
   if (status != 0) {
     std::fprintf(stderr, "sonovia: %s\n", error.c_str());
@@ -130,14 +146,14 @@ int export_file(const pc::CommandLine& cl) {
 // The sweeps against a mask, a verdict a line: 0 all pass, 1 one fails, 2
 // when the check cannot be made.
 int check_file(const pc::CommandLine& cl) {
-  app::CheckRequest request;
+  report::CheckRequest request;
   request.file = cl.export_file;
   request.mic_cal = cl.mic_cal;
   request.limits = cl.limits;
   request.smoothing = cl.smoothing;
   request.sweep = cl.check_sweep;
   std::string text, error;
-  const int status = app::run_check(request, &text, &error);
+  const int status = report::run_check(request, &text, &error);
   if (status == 2) {
     std::fprintf(stderr, "sonovia: %s\n", error.c_str());
     return 2;
@@ -207,7 +223,7 @@ int run(int argc, char** argv) {
     return 2;
   }
 
-  std::unique_ptr<host::Script> script;
+  std::unique_ptr<base::Script> script;
   if (!cl.config.script.empty() && !(script = load_script(cl.config.script))) return 2;
   if (script) {
     const std::string clash = pc::clashing_files(cl.config, shots_of(*script, cl.config.script));
@@ -221,7 +237,7 @@ int run(int argc, char** argv) {
   // through virtual time for ever.
   if (!script && cl.config.headless) {
     std::istringstream empty;
-    script = std::make_unique<host::Script>(host::Script::parse(empty));
+    script = std::make_unique<base::Script>(base::Script::parse(empty));
   }
 
   pc::MachineConfig config = cl.config;
@@ -229,7 +245,7 @@ int run(int argc, char** argv) {
   std::unique_ptr<host::Host> host;
   if (!config.headless) {
     try {
-      host = host::make_sdl_host(config);
+      host = host::make_sdl_host(window_options(config));
     } catch (const host::Unavailable& e) {
       std::fprintf(stderr, "sonovia: no window: %s; run with --headless to go without one\n",
                    e.what());

@@ -10,8 +10,8 @@ namespace testing_support {
 class BreakingHost final : public host::Host {
  public:
   bool real_time() const override { return false; }
-  void pump(std::vector<host::Event>& out) override {
-    if (pending) out.emplace_back(std::in_place_type<host::BreakRequest>);
+  void pump(std::vector<base::Event>& out) override {
+    if (pending) out.emplace_back(std::in_place_type<base::BreakRequest>);
     pending = false;
   }
   void present(const host::Presentation&) override {}

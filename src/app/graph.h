@@ -2,13 +2,15 @@
 // the multi-sweep that fills the next column.
 #pragma once
 
+#include "base/measurement.h"
 #include "toolkit/wintk.h"
 
 namespace app {
 
 using toolkit::Xv_opaque;
 
-inline constexpr int kPoints = 1000, kColumns = 7;
+using base::kColumns;
+using base::kPoints;
 
 extern unsigned char gray[kPoints][kColumns];  // level of point p in column c
 extern int tel;                                // points of the sweep last measured

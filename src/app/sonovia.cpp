@@ -26,7 +26,7 @@ using pc::inportb;
 float fr = 440.0f;
 float s = 1.0f;
 int FR = 577;
-const float om = 1.3113636f;
+const float om = base::kFNumbersPerHz;
 float oc = 1.0f;
 int set = 2;
 int oldset = 2;

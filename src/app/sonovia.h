@@ -2,6 +2,7 @@
 // shell, and three small timing routines.
 #pragma once
 
+#include "base/measurement.h"
 #include "fm/fmdrv.h"
 
 namespace app {
@@ -26,7 +27,7 @@ extern char swetekst[12];   // label of the sweep-graph window
 extern char graftitel[64];  // title of the graph window: room for any title given
 
 // The chip's F-numbers are 10 bits: FR and the sweep limits stay within them.
-inline constexpr int kMaxFNumber = 1023;
+using base::kMaxFNumber;
 
 void main(int argc, char** argv);
 void init_sound();

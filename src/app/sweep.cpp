@@ -8,6 +8,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "app/tone.h"
+#include "base/sweep_points.h"
 #include "fm/fmdrv.h"
 #include "pc/bios/keyboard.h"
 #include "pc/display/graphics.h"
@@ -17,6 +18,8 @@
 namespace app {
 
 using namespace toolkit;
+using base::advanced;
+using base::past_stop;
 
 int swstart = 577, swstop = 577;
 float SS = 0.0f;
@@ -29,7 +32,6 @@ int ocgo = 1;
 namespace {
 
 constexpr unsigned long kLowHeap = 30000;
-constexpr double kLogStep = 1.05;
 constexpr int kHoldFactors[] = {1, 2, 3, 4, 5, 10, 20, 50, 100, 1000};
 
 // Marks `limit` at the current F-number, flashing the readout in `colour`.
@@ -50,35 +52,7 @@ void set_running() {
   fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
 }
 
-// One step of a running sweep by the law `law`, before the wrap.
-float advanced(float ss, bool up, int law) {
-  if (up) return law == 1 ? static_cast<float>(ss * kLogStep) : ss + 1;
-  return law == 1 ? static_cast<float>(ss / kLogStep) : ss - 1;
-}
-
-bool past_stop(float ss, bool up, int stop) {
-  return up ? ss >= stop : ss <= stop;
-}
-
 }  // namespace
-
-// A pass holds the start and each step short of the stop; a count past 999
-// starts again at 1, so a pass of 998 steps or more leaves any count.
-int most_points(int start, int stop) {
-  if (start == stop) return 1;
-  const bool up = start < stop;
-  int most = 0;
-  for (const int law : {0, 1}) {
-    float ss = static_cast<float>(start);
-    int steps = 0;
-    do {
-      ss = advanced(ss, up, law);
-      ++steps;
-    } while (!past_stop(ss, up, stop) && steps < kMostPoints);
-    most = std::max(most, steps + 1);
-  }
-  return std::min(most, kMostPoints);
-}
 
 int sweep_memory() {
   if (pc::coreleft() > kLowHeap) return 1;

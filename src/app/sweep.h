@@ -2,6 +2,8 @@
 // with the measuring sweeps, and the multiplier lock.
 #pragma once
 
+#include "base/sweep_points.h"
+
 #include "toolkit/wintk.h"
 
 namespace app {
@@ -36,11 +38,9 @@ int sweep_refused();
 void sweepstep(void (*wrapped)());
 // Closes the frequency window and shows the limits in the "start/stop" one.
 void show_limits(int sync);
-// The most points a sweep between the limits `start` and `stop` leaves in
-// the store, by either law, the continuous sweep's or the measuring one's:
-// 1 for equal limits (no sweep runs), at most kMostPoints.
-inline constexpr int kMostPoints = 999;
-int most_points(int start, int stop);
+// The most points a sweep between the limits leaves in the store.
+using base::kMostPoints;
+using base::most_points;
 // After the tone is keyed off: the chip back on the generator's F-number FR,
 // the readout's colour back, the lock released, the limits' window closed.
 void end_sweep();

@@ -24,8 +24,6 @@ namespace {
 constexpr unsigned long kLowHeap = 30000;
 constexpr float kTop = 765.0f;
 constexpr int kTopFNumber = 1000;
-// The OPL2's sample rate: its 14.318 MHz clock over 288.
-constexpr double kChipRate = 49716.0;
 
 constexpr float kSteps[] = {1.0f, 2.0f, 5.0f, 10.0f, 20.0f, 100.0f};
 constexpr float kFactors[] = {0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f};
@@ -43,16 +41,11 @@ void show_frequency() {
 }  // namespace
 
 float hertz(float n, float factor) {
-  return static_cast<float>(n / static_cast<double>(om) * static_cast<double>(factor));
+  return base::readout_hertz(n, factor);
 }
 
 float hertz(float n) {
   return hertz(n, oc);
-}
-
-double sounding_hertz(float n, float factor) {
-  return static_cast<double>(n) * kChipRate * kToneMultiple * static_cast<double>(factor) /
-         (1 << 18);
 }
 
 void Sizer(Xv_opaque obj) {

@@ -2,6 +2,8 @@
 // multiplier, the frequency window, and the tone on and off.
 #pragma once
 
+#include "base/tone_frequency.h"
+
 #include "toolkit/wintk.h"
 
 namespace app {
@@ -22,9 +24,7 @@ void take_multiplier(float value);
 void aan(Xv_opaque = nullptr);
 void uit(Xv_opaque = nullptr);
 
-// The multiple of both operators of the tone's instrument: they run at four
-// times the F-number's frequency.
-inline constexpr int kToneMultiple = 4;
+using base::kToneMultiple;
 
 // The frequency in Hz of F-number `n`, with its fraction, at multiplier
 // `factor`: n / om x factor in double precision, given as the readouts
@@ -32,9 +32,7 @@ inline constexpr int kToneMultiple = 4;
 float hertz(float n, float factor);
 // The same at the current multiplier.
 float hertz(float n);
-// The frequency the chip sounds for F-number `n` at multiplier `factor`
-// (block 2 is multiplier 1): n x 49716 / 2^(20 - block) x kToneMultiple.
-// The readouts' om puts it 0.52 % higher: 577 reads 440.0 and sounds 437.72.
-double sounding_hertz(float n, float factor);
+// The frequency the chip sounds for F-number `n` at multiplier `factor`.
+using base::sounding_hertz;
 
 }  // namespace app

@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/event.h"
-#include "pc/display/screen.h"
+#include "base/event.h"
+#include "base/indexed_picture.h"
 
 namespace host {
 
@@ -56,7 +57,7 @@ class SoundInput {
 
 // The picture to show: the screen and, over it, the mouse driver's pointer.
 struct Presentation {
-  const pc::ComposedFrame* frame = nullptr;
+  const base::IndexedPicture* frame = nullptr;
   bool pointer_visible = false;
   int pointer_x = 0, pointer_y = 0;
 };
@@ -66,7 +67,7 @@ class Host {
   virtual ~Host() = default;
   virtual bool real_time() const = 0;
   // Appends the events that arrived since the last call.
-  virtual void pump(std::vector<Event>& out) = 0;
+  virtual void pump(std::vector<base::Event>& out) = 0;
   // The idle real-time program's sleep: returns when host input arrives or
   // after `timeout_ns`, whichever is first.
   virtual void wait_for_input(std::int64_t timeout_ns) {
@@ -77,7 +78,15 @@ class Host {
   virtual void warp_pointer(int x, int y) = 0;
   // Null when there is no such device.
   virtual SoundOutput* sound_output() { return nullptr; }
-  virtual SoundInput* sound_input() { return nullptr; }
+  // Opens the sound input of that name, or the default one when `device` is
+  // empty; null when there is none or it cannot be opened, and then
+  // `error`, if given, says why.
+  virtual std::unique_ptr<SoundInput> open_sound_input(const std::string& device,
+                                                       std::string* error) {
+    (void)device;
+    if (error) *error = "this host has no sound input";
+    return nullptr;
+  }
   // A sound device the program uses went away: `what` names it ("sound
   // input"), for the window's title. The caller tells standard error.
   virtual void sound_device_lost(const std::string& what) { (void)what; }
@@ -87,7 +96,7 @@ class Host {
 class HeadlessHost final : public Host {
  public:
   bool real_time() const override { return false; }
-  void pump(std::vector<Event>&) override {}
+  void pump(std::vector<base::Event>&) override {}
   void present(const Presentation&) override { ++presented_; }
   void warp_pointer(int, int) override {}
   std::uint64_t presented() const { return presented_; }

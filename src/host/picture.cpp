@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/display/screen.h"
+#include "base/indexed_picture.h"
 
 namespace host {
 
@@ -44,15 +44,14 @@ Layout fit_picture(int area_w, int area_h, int picture_w, int picture_h, int wan
   return l;
 }
 
-ScreenPoint to_screen(const Layout& layout, int area_x, int area_y) {
+ScreenPoint to_screen(const Layout& layout, int area_x, int area_y, int range_w, int range_h) {
   auto axis = [&](int v, int offset, int last) {
     const int d = v - offset;
     // Positions left of or above the picture floor to -1 and clamp to 0.
     const int pixel = d >= 0 ? d / layout.scale : -1;
     return std::clamp(pixel, 0, last);
   };
-  return {axis(area_x, layout.x, pc::Screen::kWidth - 1),
-          axis(area_y, layout.y, pc::Screen::kHeight - 1)};
+  return {axis(area_x, layout.x, range_w - 1), axis(area_y, layout.y, range_h - 1)};
 }
 
 ScreenPoint to_area(const Layout& layout, int x, int y) {
@@ -61,10 +60,10 @@ ScreenPoint to_area(const Layout& layout, int x, int y) {
 }
 
 void render_argb(const Presentation& p, std::vector<std::uint32_t>& argb) {
-  const pc::ComposedFrame& f = *p.frame;
+  const base::IndexedPicture& f = *p.frame;
   std::uint32_t lut[16];
   for (int i = 0; i < 16; ++i) {
-    const pc::Rgb& c = f.colours[i];
+    const base::Rgb& c = f.colours[i];
     lut[i] = 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
   }
   const std::size_t n = static_cast<std::size_t>(f.width) * f.height;

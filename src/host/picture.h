@@ -29,9 +29,9 @@ struct ScreenPoint {
   int x = 0, y = 0;
 };
 
-// A position in the area to the screen pixel under it, clamped to the mouse
-// driver's 640 x 480 range.
-ScreenPoint to_screen(const Layout& layout, int area_x, int area_y);
+// A position in the area to the screen pixel under it, clamped to the
+// pointer's range, `range_w` x `range_h` from the top left corner.
+ScreenPoint to_screen(const Layout& layout, int area_x, int area_y, int range_w, int range_h);
 // The area position at the centre of screen pixel (x, y).
 ScreenPoint to_area(const Layout& layout, int x, int y);
 

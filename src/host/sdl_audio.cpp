@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/clock_trim.h"
-#include "host/resampler.h"
-#include "host/sample_ring.h"
+#include "base/clock_trim.h"
+#include "base/resampler.h"
+#include "base/sample_ring.h"
 #include "host/sdl_audio_device.h"
 
 namespace host {
@@ -107,7 +107,7 @@ class SdlAudio final : public SoundOutput {
   // any thread with the device locked).
   void take_from_source();
 
-  SampleRing ring_{kRingSamples};
+  base::SampleRing ring_{kRingSamples};
   // Set and cleared with the device locked: the callback sees it steady.
   SoundSource* source_ = nullptr;
   std::size_t start_level_ = kStartLevel;
@@ -116,8 +116,8 @@ class SdlAudio final : public SoundOutput {
   SDL_AudioSpec obtained_{};
   // The callback thread's own state: the resampler, and the input taken
   // from the ring that it has not used yet.
-  std::unique_ptr<Resampler> resampler_;
-  std::unique_ptr<ClockTrim> trim_;
+  std::unique_ptr<base::Resampler> resampler_;
+  std::unique_ptr<base::ClockTrim> trim_;
   // The device's pace over its callbacks: frames taken since the first
   // counted one, at this tick (SDL's milliseconds).
   std::uint64_t paced_frames_ = 0;
@@ -150,8 +150,8 @@ std::string SdlAudio::open(const std::string& device) {
   obtained_ = device_.obtained();
   fed_level_ = start_level_ =
       std::max(kStartLevel, callback_samples() + kPulledMargin + kFedMargin);
-  resampler_ = std::make_unique<Resampler>(kSampleRate, obtained_.freq);
-  trim_ = std::make_unique<ClockTrim>(kSampleRate);
+  resampler_ = std::make_unique<base::Resampler>(kSampleRate, obtained_.freq);
+  trim_ = std::make_unique<base::ClockTrim>(kSampleRate);
   mono_.resize(obtained_.samples);
   device_.start();
   return {};
@@ -225,8 +225,8 @@ void SdlAudio::measure_pace(std::size_t frames) {
   const double pace = static_cast<double>(paced_frames_) / expected;
   const double off = 1 / pace - 1 - trim_->trim(), before = last_pace_off_;
   last_pace_off_ = off;
-  if (std::abs(off) >= ClockTrim::kGrossOffset && std::abs(before) >= ClockTrim::kGrossOffset &&
-      (off > 0) == (before > 0)) {
+  if (std::abs(off) >= base::ClockTrim::kGrossOffset &&
+      std::abs(before) >= base::ClockTrim::kGrossOffset && (off > 0) == (before > 0)) {
     trim_->take_gross_offset(pace);
     last_pace_off_ = 0;
   }
@@ -292,7 +292,7 @@ void SdlAudio::fill(Uint8* out, int bytes) {
       }
       played_.fetch_add(chunk_end_, std::memory_order_relaxed);
     }
-    const Resampler::Result r = resampler_->process(
+    const base::Resampler::Result r = resampler_->process(
         chunk_.data() + chunk_at_, chunk_end_ - chunk_at_, mono_.data() + made, frames - made);
     chunk_at_ += r.consumed;
     made += r.produced;

@@ -14,10 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/window_sizing.h"
 #include "host/picture.h"
 #include "host/sdl_audio.h"
+#include "host/sdl_capture.h"
 #include "host/sdl_keys.h"
-#include "host/window_sizing.h"
 
 namespace host {
 
@@ -105,32 +106,36 @@ struct TextureDeleter {
 
 // The sound output of a windowed run; null runs silent. `--output none`
 // never opens a device.
-std::unique_ptr<SoundOutput> open_sound_output(const pc::MachineConfig& config) {
-  if (config.output == "none") return nullptr;
-  return open_sdl_audio(config.output_device);
+std::unique_ptr<SoundOutput> open_sound_output(const WindowOptions& options) {
+  if (!options.sound_output) return nullptr;
+  return open_sdl_audio(options.output_device);
 }
 
 class SdlHost final : public Host {
  public:
-  explicit SdlHost(const pc::MachineConfig& config);
+  explicit SdlHost(const WindowOptions& options);
 
   bool real_time() const override { return true; }
-  void pump(std::vector<Event>& out) override;
+  void pump(std::vector<base::Event>& out) override;
   void wait_for_input(std::int64_t timeout_ns) override;
   void present(const Presentation& p) override;
   void warp_pointer(int x, int y) override;
   SoundOutput* sound_output() override { return sound_.get(); }
+  std::unique_ptr<SoundInput> open_sound_input(const std::string& device,
+                                               std::string* error) override {
+    return open_sdl_capture(device, error);
+  }
   void sound_device_lost(const std::string& what) override;
 
  private:
-  void create_window(const pc::MachineConfig& config);
+  void create_window(const WindowOptions& options);
   void resize_picture(int width, int height);
-  void set_window_size(std::optional<WindowSize> size);
+  void set_window_size(std::optional<base::WindowSize> size);
   void toggle_fullscreen();
   Layout layout() const;
   void draw();
-  void take_mouse(int window_x, int window_y, std::vector<Event>& out);
-  void take_locks(std::vector<Event>& out);
+  void take_mouse(int window_x, int window_y, std::vector<base::Event>& out);
+  void take_locks(std::vector<base::Event>& out);
   void check_sound_output();
 
   SdlVideo video_;
@@ -144,9 +149,10 @@ class SdlHost final : public Host {
 
   bool waits_for_events_ = false;  // the driver can sleep until an event
   bool fullscreen_ = false;        // as the program started; sizing_ knows it now
-  std::optional<WindowSizing> sizing_;
-  int picture_w_ = pc::Screen::kTextColumns * pc::Screen::kCellWidth;
-  int picture_h_ = pc::Screen::kTextRows * pc::Screen::kCellHeight;
+  std::optional<base::WindowSizing> sizing_;
+  WindowOptions options_;
+  int picture_w_ = options_.first_width;
+  int picture_h_ = options_.first_height;
   std::vector<std::uint32_t> argb_;
   int cursor_shown_ = -1;  // SDL_ENABLE / SDL_DISABLE as last set
 
@@ -163,28 +169,28 @@ class SdlHost final : public Host {
 #endif
 };
 
-SdlHost::SdlHost(const pc::MachineConfig& config)
-    : sound_(open_sound_output(config)), fullscreen_(config.fullscreen) {
-  create_window(config);
+SdlHost::SdlHost(const WindowOptions& options)
+    : sound_(open_sound_output(options)), fullscreen_(options.fullscreen), options_(options) {
+  create_window(options);
   SDL_StartTextInput();
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   waits_for_events_ = driver == "x11" || driver == "wayland";
 }
 
-void SdlHost::create_window(const pc::MachineConfig& config) {
-  int scale = config.scale;
+void SdlHost::create_window(const WindowOptions& options) {
+  int scale = options.scale;
   // Also in full screen: leaving it needs a windowed size.
   if (scale <= 0) {
-    SDL_Rect usable{0, 0, pc::Screen::kWidth, pc::Screen::kHeight};
+    SDL_Rect usable{0, 0, options.largest_width, options.largest_height};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     // The larger of the two modes decides, so a mode change keeps the scale.
-    scale = largest_scale(usable.w, usable.h - kTitleBarAllowance, pc::Screen::kWidth,
-                          pc::Screen::kHeight);
+    scale = largest_scale(usable.w, usable.h - kTitleBarAllowance, options.largest_width,
+                          options.largest_height);
   }
   sizing_.emplace(scale, picture_w_, picture_h_, fullscreen_);
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const WindowSize size = sizing_->initial();
+  const base::WindowSize size = sizing_->initial();
   window_.reset(SDL_CreateWindow("Sonovia", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  size.width, size.height, flags));
   if (!window_) throw Unavailable(std::string("cannot open a window (") + SDL_GetError() + ")");
@@ -207,7 +213,7 @@ void SdlHost::resize_picture(int width, int height) {
   SDL_UpdateTexture(texture_.get(), nullptr, argb_.data(), width * 4);
 }
 
-void SdlHost::set_window_size(std::optional<WindowSize> size) {
+void SdlHost::set_window_size(std::optional<base::WindowSize> size) {
   if (size) SDL_SetWindowSize(window_.get(), size->width, size->height);
 }
 
@@ -250,20 +256,21 @@ void SdlHost::present(const Presentation& p) {
   }
 }
 
-void SdlHost::take_mouse(int window_x, int window_y, std::vector<Event>& out) {
+void SdlHost::take_mouse(int window_x, int window_y, std::vector<base::Event>& out) {
   // Window coordinates to renderer output pixels (they differ on high-DPI).
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(window_.get(), &ww, &wh);
   SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
   const int ox = ww > 0 ? window_x * ow / ww : window_x;
   const int oy = wh > 0 ? window_y * oh / wh : window_y;
-  const ScreenPoint s = to_screen(layout(), ox, oy);
+  const ScreenPoint s =
+      to_screen(layout(), ox, oy, options_.largest_width, options_.largest_height);
   if (s.x == last_pointer_.x && s.y == last_pointer_.y) return;
   last_pointer_ = s;
-  out.emplace_back(PointerMove{s.x, s.y});
+  out.emplace_back(base::PointerMove{s.x, s.y});
 }
 
-void SdlHost::take_locks(std::vector<Event>& out) {
+void SdlHost::take_locks(std::vector<base::Event>& out) {
   const SDL_Keymod mod = SDL_GetModState();
   const bool caps = mod & KMOD_CAPS;
 #if SDL_VERSION_ATLEAST(2, 0, 18)
@@ -271,8 +278,9 @@ void SdlHost::take_locks(std::vector<Event>& out) {
 #else
   const bool scroll = scroll_pressed_;
 #endif
-  if (!locks_sent_ || caps != caps_) out.emplace_back(LockChange{LockKey::Caps, caps});
-  if (!locks_sent_ || scroll != scroll_) out.emplace_back(LockChange{LockKey::Scroll, scroll});
+  if (!locks_sent_ || caps != caps_) out.emplace_back(base::LockChange{base::LockKey::Caps, caps});
+  if (!locks_sent_ || scroll != scroll_)
+    out.emplace_back(base::LockChange{base::LockKey::Scroll, scroll});
   locks_sent_ = true;
   caps_ = caps;
   scroll_ = scroll;
@@ -322,11 +330,11 @@ void SdlHost::check_sound_output() {
   sound_device_lost("sound output");
 }
 
-void SdlHost::pump(std::vector<Event>& out) {
+void SdlHost::pump(std::vector<base::Event>& out) {
   check_sound_output();
   bool close_sent = false;
   auto close = [&] {
-    if (!close_sent) out.emplace_back(CloseRequest{});
+    if (!close_sent) out.emplace_back(base::CloseRequest{});
     close_sent = true;
   };
   // One change of the buttons a pump, as a mouse reports one state a packet,
@@ -373,7 +381,7 @@ void SdlHost::pump(std::vector<Event>& out) {
           break;
         }
         if (window_key(e.key.keysym.sym) == WindowKey::MeasureLoop) {
-          if (!e.key.repeat) out.emplace_back(MeasureLoop{});
+          if (!e.key.repeat) out.emplace_back(base::MeasureLoop{});
           break;
         }
         keys_.key_down(e.key.keysym.sym, e.key.keysym.mod, out);
@@ -392,7 +400,7 @@ void SdlHost::pump(std::vector<Event>& out) {
         const int mask = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
         buttons_changed = mask != buttons_;
         if (buttons_changed) {
-          out.emplace_back(Buttons{mask});
+          out.emplace_back(base::Buttons{mask});
           buttons_sent_ = now;
         }
         buttons_ = mask;
@@ -415,8 +423,8 @@ void SdlHost::warp_pointer(int x, int y) {
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host(const pc::MachineConfig& config) {
-  return std::make_unique<SdlHost>(config);
+std::unique_ptr<Host> make_sdl_host(const WindowOptions& options) {
+  return std::make_unique<SdlHost>(options);
 }
 
 }  // namespace host

@@ -6,65 +6,65 @@ namespace host {
 
 namespace {
 
-std::optional<Key> named_key(SDL_Keycode sym, bool num_lock) {
+std::optional<base::Key> named_key(SDL_Keycode sym, bool num_lock) {
   switch (sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return Key::Enter;
+      return base::Key::Enter;
     case SDLK_ESCAPE:
-      return Key::Esc;
+      return base::Key::Esc;
     case SDLK_TAB:
-      return Key::Tab;
+      return base::Key::Tab;
     case SDLK_BACKSPACE:
-      return Key::Backspace;
+      return base::Key::Backspace;
     case SDLK_UP:
-      return Key::Up;
+      return base::Key::Up;
     case SDLK_DOWN:
-      return Key::Down;
+      return base::Key::Down;
     case SDLK_LEFT:
-      return Key::Left;
+      return base::Key::Left;
     case SDLK_RIGHT:
-      return Key::Right;
+      return base::Key::Right;
     case SDLK_HOME:
-      return Key::Home;
+      return base::Key::Home;
     case SDLK_END:
-      return Key::End;
+      return base::Key::End;
     case SDLK_PAGEUP:
-      return Key::PgUp;
+      return base::Key::PgUp;
     case SDLK_PAGEDOWN:
-      return Key::PgDn;
+      return base::Key::PgDn;
     case SDLK_INSERT:
-      return Key::Ins;
+      return base::Key::Ins;
     case SDLK_DELETE:
-      return Key::Del;
+      return base::Key::Del;
     default:
       break;
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F12)
-    return static_cast<Key>(static_cast<int>(Key::F1) + (sym - SDLK_F1));
+    return static_cast<base::Key>(static_cast<int>(base::Key::F1) + (sym - SDLK_F1));
   // The keypad without Num Lock is the cursor block, as on the PC.
   if (!num_lock) {
     switch (sym) {
       case SDLK_KP_8:
-        return Key::Up;
+        return base::Key::Up;
       case SDLK_KP_2:
-        return Key::Down;
+        return base::Key::Down;
       case SDLK_KP_4:
-        return Key::Left;
+        return base::Key::Left;
       case SDLK_KP_6:
-        return Key::Right;
+        return base::Key::Right;
       case SDLK_KP_7:
-        return Key::Home;
+        return base::Key::Home;
       case SDLK_KP_1:
-        return Key::End;
+        return base::Key::End;
       case SDLK_KP_9:
-        return Key::PgUp;
+        return base::Key::PgUp;
       case SDLK_KP_3:
-        return Key::PgDn;
+        return base::Key::PgDn;
       case SDLK_KP_0:
-        return Key::Ins;
+        return base::Key::Ins;
       case SDLK_KP_PERIOD:
-        return Key::Del;
+        return base::Key::Del;
       default:
         break;
     }
@@ -100,17 +100,17 @@ WindowKey window_key(SDL_Keycode sym) {
   return sym == SDLK_F12 ? WindowKey::MeasureLoop : WindowKey::None;
 }
 
-void KeyTranslator::key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& out) {
+void KeyTranslator::key_down(SDL_Keycode sym, Uint16 mod, std::vector<base::Event>& out) {
   const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
   shift_ = mod & KMOD_SHIFT;
   text_taken_ = ctrl || alt;
   if (window_key(sym) != WindowKey::None) return;
   if (sym == SDLK_PAUSE || (ctrl && (sym == SDLK_c || sym == SDLK_CANCEL))) {
-    out.emplace_back(BreakRequest{});
+    out.emplace_back(base::BreakRequest{});
     text_taken_ = true;
     return;
   }
-  KeyStroke k;
+  base::KeyStroke k;
   k.shift = shift_;
   k.ctrl = ctrl;
   k.alt = alt;
@@ -121,14 +121,14 @@ void KeyTranslator::key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& ou
   }
   if (!ctrl && !alt) return;  // its text event brings the character
   if (sym == SDLK_SPACE) {
-    k.key = Key::Space;
+    k.key = base::Key::Space;
     k.ch = U' ';
   } else if (sym > SDLK_SPACE && sym < SDLK_DELETE) {
     // The layout's unshifted character: letters lower case.
-    k.key = Key::Character;
+    k.key = base::Key::Character;
     k.ch = static_cast<char32_t>(sym);
   } else if (char32_t c = keypad_character(sym)) {
-    k.key = Key::Character;
+    k.key = base::Key::Character;
     k.ch = c;
   } else {
     return;  // a modifier on its own, or a key the PC did not have
@@ -136,15 +136,15 @@ void KeyTranslator::key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& ou
   out.emplace_back(k);
 }
 
-void KeyTranslator::text(const char* utf8, std::vector<Event>& out) {
+void KeyTranslator::text(const char* utf8, std::vector<base::Event>& out) {
   if (text_taken_) {
     text_taken_ = false;
     return;
   }
   for (char32_t c : decode_utf8(utf8)) {
     if (c < 0x20 || c == 0x7F) continue;
-    KeyStroke k;
-    k.key = c == U' ' ? Key::Space : Key::Character;
+    base::KeyStroke k;
+    k.key = c == U' ' ? base::Key::Space : base::Key::Character;
     k.ch = c;
     k.shift = shift_;
     out.emplace_back(k);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/event.h"
+#include "base/event.h"
 
 namespace host {
 
@@ -20,10 +20,10 @@ class KeyTranslator {
  public:
   // A key-down event. Printable keys without Alt or Ctrl give nothing here:
   // their text event follows; the window's own keys give nothing at all.
-  void key_down(SDL_Keycode sym, Uint16 mod, std::vector<Event>& out);
+  void key_down(SDL_Keycode sym, Uint16 mod, std::vector<base::Event>& out);
   // A text-input event (UTF-8). Dropped when the key behind it was taken
   // as an Alt or Ctrl combination.
-  void text(const char* utf8, std::vector<Event>& out);
+  void text(const char* utf8, std::vector<base::Event>& out);
 
  private:
   bool text_taken_ = false;  // the last key down already gave its stroke

@@ -17,17 +17,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/export.h"
 #include "app/graph.h"
-#include "app/mic_cal.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "app/tone.h"
+#include "report/export.h"
+#include "report/mic_cal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Format = app::ExportRequest::Format;
+using Format = report::ExportRequest::Format;
 
 // The fields of a measurement file; levels not set are 0.
 struct Snv {
@@ -72,13 +72,13 @@ class MeasurementText : public ::testing::Test {
     std::string text, error;
   };
   Out run(const Snv& snv, Format format, int sweep = 1, const std::string& cal = "") const {
-    app::ExportRequest r;
+    report::ExportRequest r;
     r.format = format;
     r.file = write("m.snv", snv.bytes());
     r.sweep = sweep;
     if (!cal.empty()) r.mic_cal = write("cal.txt", cal);
     Out out{};
-    out.status = app::run_export(r, &out.text, &out.error);
+    out.status = report::run_export(r, &out.text, &out.error);
     return out;
   }
 
@@ -239,10 +239,10 @@ TEST_F(MeasurementText, FilesLoadWouldRefuse) {
       {"limits -32768 to 32767", Snv{1, 3, 1, 32767, -32768, {}}.bytes(), "sweep limit"},
   };
   for (const auto& c : cases) {
-    app::ExportRequest r;
+    report::ExportRequest r;
     r.file = write("bad.snv", c.bytes);
     std::string text, error;
-    EXPECT_EQ(app::run_export(r, &text, &error), 1) << c.what;
+    EXPECT_EQ(report::run_export(r, &text, &error), 1) << c.what;
     EXPECT_EQ(text, "") << c.what;
     EXPECT_EQ(error.find(r.file), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
@@ -268,8 +268,8 @@ TEST_F(MeasurementText, TheMicrophonesResponseIsSubtracted) {
   ASSERT_EQ(lines.size(), 999u);
   int below = 0, between = 0, above = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const double hz =
-        app::point_sounding_hertz(app::Measurement{2, 999, 4.0f, 999, 1, {}}, static_cast<int>(i));
+    const double hz = report::point_sounding_hertz(base::Measurement{2, 999, 4.0f, 999, 1, {}},
+                                                   static_cast<int>(i));
     ASSERT_EQ(lines[i][0], fixed2(hz));
     EXPECT_NEAR(std::stod(lines[i][1]), -cal_expected(hz), 0.0051) << hz << " Hz";
     EXPECT_EQ(lines[i][2], "0");
@@ -287,24 +287,24 @@ TEST_F(MeasurementText, TheMicrophonesResponseIsSubtracted) {
   ASSERT_EQ(r.size(), 1000u);
   EXPECT_EQ(r[1], (std::vector<std::string>{"3.03", "3.05", "255", "-1.00", "191", "-7.09"}));
   EXPECT_EQ(r[999][3], "2.00");
-  EXPECT_EQ(r[999][5], fixed2(app::level_db(191) + 2.0));
+  EXPECT_EQ(r[999][5], fixed2(report::level_db(191) + 2.0));
 }
 
 TEST(MicCal, Interpolation) {
-  app::MicCal cal;
+  report::MicCal cal;
   std::string error;
-  ASSERT_TRUE(app::parse_mic_cal("20 -3\n200 0\n2000 0\n20000 6\n", &cal, &error)) << error;
+  ASSERT_TRUE(report::parse_mic_cal("20 -3\n200 0\n2000 0\n20000 6\n", &cal, &error)) << error;
   struct Case {
     double hz, db;
   } cases[] = {
       {0, -3},  {-5, -3},  {10, -3},        {20, -3},   {63.2455532, -1.5}, {200, 0},
       {632, 0}, {2000, 0}, {6324.55532, 3}, {20000, 6}, {1e6, 6},           {NAN, -3},
   };
-  for (const auto& c : cases) EXPECT_NEAR(app::mic_cal_db(cal, c.hz), c.db, 1e-6) << c.hz;
+  for (const auto& c : cases) EXPECT_NEAR(report::mic_cal_db(cal, c.hz), c.db, 1e-6) << c.hz;
 
   // One point: flat everywhere.
-  ASSERT_TRUE(app::parse_mic_cal("1000 -0.7\n", &cal, &error)) << error;
-  for (double hz : {1.0, 1000.0, 1e5}) EXPECT_DOUBLE_EQ(app::mic_cal_db(cal, hz), -0.7);
+  ASSERT_TRUE(report::parse_mic_cal("1000 -0.7\n", &cal, &error)) << error;
+  for (double hz : {1.0, 1000.0, 1e5}) EXPECT_DOUBLE_EQ(report::mic_cal_db(cal, hz), -0.7);
 }
 
 TEST(MicCal, FileFormat) {
@@ -334,9 +334,9 @@ TEST(MicCal, FileFormat) {
       {"* a note, with commas,, and 1,5\n20 1\n", {20}, {1}},
   };
   for (const auto& c : good) {
-    app::MicCal cal;
+    report::MicCal cal;
     std::string error;
-    ASSERT_TRUE(app::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
+    ASSERT_TRUE(report::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
     EXPECT_EQ(cal.hz, c.hz) << c.text;
     EXPECT_EQ(cal.db, c.db) << c.text;
   }
@@ -371,9 +371,9 @@ TEST(MicCal, FileFormat) {
       {"* only notes\n\"and quotes\"\n", "no frequency"},
   };
   for (const auto& c : bad) {
-    app::MicCal cal{{1}, {2}};
+    report::MicCal cal{{1}, {2}};
     std::string error;
-    EXPECT_FALSE(app::parse_mic_cal(c.text, &cal, &error)) << c.text;
+    EXPECT_FALSE(report::parse_mic_cal(c.text, &cal, &error)) << c.text;
     EXPECT_EQ(error.find(c.error), 0u) << c.text << ": " << error;
     EXPECT_EQ(cal.hz, std::vector<double>{1}) << c.text;
   }
@@ -408,9 +408,9 @@ TEST(MicCal, ADecimalCommaIsRefusedByItsLine) {
       {"20 1.5\n30 1,5\n", "line 2: a decimal comma (write 1.5)"},
   };
   for (const auto& c : bad) {
-    app::MicCal cal{{1}, {2}};
+    report::MicCal cal{{1}, {2}};
     std::string error;
-    EXPECT_FALSE(app::parse_mic_cal(c.text, &cal, &error)) << c.text;
+    EXPECT_FALSE(report::parse_mic_cal(c.text, &cal, &error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_EQ(cal.hz, std::vector<double>{1}) << c.text;
   }
@@ -425,9 +425,9 @@ TEST(MicCal, ADecimalCommaIsRefusedByItsLine) {
       {"20 1.5,0\n", 1.5}, {"20 1 ,5\n", 1}, {"2e1,1,5\n", 1},   {"20\t,\t1,5.5\n", 1},
   };
   for (const auto& c : good) {
-    app::MicCal cal;
+    report::MicCal cal;
     std::string error;
-    ASSERT_TRUE(app::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
+    ASSERT_TRUE(report::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
     EXPECT_EQ(cal.hz, std::vector<double>{20}) << c.text;
     EXPECT_EQ(cal.db, std::vector<double>{c.db}) << c.text;
   }
@@ -443,9 +443,9 @@ TEST(MicCal, ADecimalCommaIsRefusedByItsLine) {
       {"1000Hz -38.6\n20,1,5\n", {20}, {1}},
   };
   for (const auto& c : files) {
-    app::MicCal cal;
+    report::MicCal cal;
     std::string error;
-    ASSERT_TRUE(app::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
+    ASSERT_TRUE(report::parse_mic_cal(c.text, &cal, &error)) << c.text << ": " << error;
     EXPECT_EQ(cal.hz, c.hz) << c.text;
     EXPECT_EQ(cal.db, c.db) << c.text;
   }

@@ -15,7 +15,7 @@
 
 #include "app/files.h"
 #include "app/tone.h"
-#include "host/event.h"
+#include "base/event.h"
 #include "pc/bios/keyboard.h"
 #include "shell_fixture.h"
 
@@ -247,7 +247,7 @@ class Watch final : public pc::ServiceClient {
     last_ = app::tel;
     if (!pressed_ && (passes_ >= 2 || most == 999)) {
       pressed_ = true;
-      machine_.keyboard().on_event(host::KeyStroke{host::Key::Character, U'x'});
+      machine_.keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
     }
   }
   int most = 0;

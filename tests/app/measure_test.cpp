@@ -13,8 +13,8 @@
 
 #include "app/keys.h"
 #include "app/tone.h"
+#include "base/event.h"
 #include "fm/fmdrv.h"
-#include "host/event.h"
 #include "pc/bios/keyboard.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/process.h"
@@ -94,7 +94,7 @@ void reach(pc::Nanos now, double ms) {
 
 // A key with no command, waiting in the BIOS buffer: it ends a sweep.
 void press_x(pc::Machine& m) {
-  m.keyboard().on_event(host::KeyStroke{host::Key::Character, U'x'});
+  m.keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
 }
 
 void multiplier(int item) {

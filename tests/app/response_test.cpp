@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/tone.h"
+#include "base/event.h"
 #include "fm/fmdrv.h"
-#include "host/event.h"
 #include "pc/bios/keyboard.h"
 #include "pc/dos/process.h"
 #include "shell_fixture.h"
@@ -47,7 +47,7 @@ class Through : public test::Shell {
   std::vector<int> pass(int from, int to) {
     app::swstart = from;
     app::swstop = to;
-    machine().keyboard().on_event(host::KeyStroke{host::Key::Character, U'x'});
+    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
     app::swmes();
     pc::getch();
     std::vector<int> levels;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/write_signals.h"
 #include "e2e/measurement_file.h"
 #include "e2e/run.h"
-#include "host/write_signals.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(EndingSignalsHeld, AnEndingSignalWaitsForTheEndOfTheWrite) {
   ASSERT_EQ(sigaction(SIGTERM, &sa, &old), 0);
   terminated = 0;
   {
-    const host::EndingSignalsHeld held;
+    const base::EndingSignalsHeld held;
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_EQ(terminated, 0) << "delivered during the write";
   }

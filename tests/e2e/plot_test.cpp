@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/plot.h"
+#include "base/rgb_png.h"
 #include "e2e/run.h"
-#include "host/rgb_png.h"
 #include "plot_reading.h"
+#include "report/plot.h"
 #include "xml_reader.h"
 
 namespace {
@@ -67,10 +67,10 @@ std::unique_ptr<xml::Element> parse_svg(const std::string& text) {
   return root;
 }
 
-host::RgbImage decode(const std::string& bytes) {
-  host::RgbImage image;
+base::RgbImage decode(const std::string& bytes) {
+  base::RgbImage image;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  EXPECT_EQ(host::decode_rgb_png({data, bytes.size()}, &image), "");
+  EXPECT_EQ(base::decode_rgb_png({data, bytes.size()}, &image), "");
   return image;
 }
 
@@ -130,7 +130,7 @@ TEST(Plots, GoToStandardOutputOrWholeToTheFileOfO) {
       ASSERT_TRUE(svg);
       EXPECT_EQ(svg->with_class("sweep").size(), 3u);
     } else if (std::string(c.kind) == "png") {
-      const host::RgbImage image = decode(made);
+      const base::RgbImage image = decode(made);
       EXPECT_EQ(image.width, 1600);
       EXPECT_EQ(image.height, 1000);
     } else {
@@ -157,12 +157,12 @@ TEST(Plots, ThePngShowsEachSweepWhereItsDbAndTheSvgsAxesSay) {
     const Csv csv = csv_of(with({"--export-csv", "m.snv"}));
     const auto svg = parse_svg(with({"--export-svg", "m.snv"}));
     ASSERT_TRUE(svg);
-    const host::RgbImage png = decode(with({"--export-png", "m.snv"}));
+    const base::RgbImage png = decode(with({"--export-png", "m.snv"}));
     ASSERT_EQ(png.width, 1600);
     const plot_reading::Axes axes = plot_reading::axes_of(*svg);
     ASSERT_EQ(csv.db.size(), 3u);
     for (int s = 0; s < 3; ++s) {
-      const app::PlotColour want = app::sweep_colour(s + 1);
+      const report::PlotColour want = report::sweep_colour(s + 1);
       // The PNG's colours are those the SVG gives its sweeps.
       char hex[8];
       std::snprintf(hex, sizeof hex, "#%02x%02x%02x", want.r, want.g, want.b);
@@ -367,13 +367,13 @@ Frame frame_of(const xml::Element& svg) {
   return f;
 }
 
-bool is(const host::RgbImage& image, int x, int y, app::PlotColour c) {
+bool is(const base::RgbImage& image, int x, int y, report::PlotColour c) {
   if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
   const std::uint8_t* p = image.at(x, y);
   return p[0] == c.r && p[1] == c.g && p[2] == c.b;
 }
 
-constexpr app::PlotColour kTitleColour{0xFF, 0xFF, 0xFF}, kTextColour{0xDD, 0xDD, 0xDD};
+constexpr report::PlotColour kTitleColour{0xFF, 0xFF, 0xFF}, kTextColour{0xDD, 0xDD, 0xDD};
 
 // A file's name is the plot's title whatever its bytes: the SVG is XML, its
 // title U+FFFD for each stretch that is not UTF-8 and for each control
@@ -437,13 +437,14 @@ TEST(Plots, ALongNameIsShortenedWithinThePicture) {
   EXPECT_TRUE(title.text.starts_with("aaaa")) << title.text;
   EXPECT_TRUE(title.text.ends_with("bbbb.snv")) << title.text;
   EXPECT_NE(title.text.find("\xE2\x80\xA6"), std::string::npos) << title.text;
-  const double half = app::plot_text_width(title.text, std::stod(title.attribute("font-size"))) / 2;
+  const double half =
+      report::plot_text_width(title.text, std::stod(title.attribute("font-size"))) / 2;
   const double x = std::stod(title.attribute("x"));
   EXPECT_GE(x - half, 0.0);
   EXPECT_LE(x + half, 800.0);
 
   // The PNG's title, white strokes above the plot, leaves its edges clear.
-  const host::RgbImage png = decode(e2e::run({"--export-png", name}, in(dir)).out);
+  const base::RgbImage png = decode(e2e::run({"--export-png", name}, in(dir)).out);
   ASSERT_EQ(png.width, 1600);
   int strokes = 0, at_edges = 0;
   for (int y = 0; y < 2 * 36; ++y)
@@ -479,13 +480,13 @@ TEST(Plots, ALongLabelPutsTheLegendBelowThePlotNotBesideIt) {
     EXPECT_GT(y, fl.bottom + 42) << t->text << ": below the frequency axis's unit";
     EXPECT_LE(y, 500.0) << t->text;
     EXPECT_GE(x, fl.left) << t->text;
-    EXPECT_LE(x + app::plot_text_width(t->text, 12), fl.right) << t->text;
+    EXPECT_LE(x + report::plot_text_width(t->text, 12), fl.right) << t->text;
   }
   EXPECT_EQ(names, (std::vector<std::string>{label, "Sweep 2", "Sweep 3"}));
 
   // In the PNG the legend's names are below the frame, none right of it
   // (where only the last frequency label reaches, below the frame).
-  const host::RgbImage png =
+  const base::RgbImage png =
       decode(e2e::run({"--export-png", "m.snv", "--label", "1=" + label}, in(dir)).out);
   ASSERT_EQ(png.width, 1600);
   int right = 0, under = 0;
@@ -524,13 +525,13 @@ TEST(Plots, DataThatTopsOutAtFullScaleHasTheLevelAxisTopThere) {
     EXPECT_EQ(plot_reading::runs(levels.back()->attribute("d"))[0][0].y, f.top);
 
     const plot_reading::Axes axes = plot_reading::axes_of(*svg);
-    const host::RgbImage png = decode(with({"--export-png", "m.snv"}));
+    const base::RgbImage png = decode(with({"--export-png", "m.snv"}));
     ASSERT_EQ(png.width, 1600);
     const int x = static_cast<int>(axes.x_of(1820.65) * 2);
     bool found = false;
     for (int dy = -2; dy <= 2 && !found; ++dy)
       for (int dx = -2; dx <= 2 && !found; ++dx)
-        found = is(png, x + dx, static_cast<int>(f.top * 2) + dy, app::sweep_colour(1));
+        found = is(png, x + dx, static_cast<int>(f.top * 2) + dy, report::sweep_colour(1));
     EXPECT_TRUE(found) << "sweep 1's full-scale point on the frame's top";
   }
 }

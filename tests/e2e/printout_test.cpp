@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/page_png.h"
 #include "e2e/script_keys.h"
 #include "e2e/shots.h"
-#include "host/page_png.h"
 #include "port_trace.h"
 
 namespace {
@@ -390,10 +390,10 @@ TEST(Printout, PageImagesNeverOverwriteANumberedPage) {
   const e2e::RunResult r = run_in(dir, kAfterTitle + kOpenGraph + keys("F6", 100) + keys("F6", 100),
                                   {"--lpt1", "page.png"});
   ASSERT_EQ(r.status, 0) << r.err;
-  host::PageImage page;
-  EXPECT_EQ(host::read_page_png(dir.file("page.png"), page), "");
+  base::PageImage page;
+  EXPECT_EQ(base::read_page_png(dir.file("page.png"), page), "");
   EXPECT_EQ(read_bytes(dir.file("page-2.png")), Bytes({'k', 'e', 'e', 'p'}));
-  EXPECT_EQ(host::read_page_png(dir.file("page-3.png"), page), "");
+  EXPECT_EQ(base::read_page_png(dir.file("page-3.png"), page), "");
   EXPECT_FALSE(exists(dir.file("page-4.png")));
 }
 
@@ -420,13 +420,13 @@ TEST(Printout, PageImageShowsTheGraphTurnedAQuarterTurn) {
   e2e::ScriptRun run(kAfterTitle + kOpenGraph + "shot graph.png\n" + keys("F6", 100),
                      {"--lpt1", "page.png"});
   ASSERT_EQ(run.result().status, 0) << run.result().err;
-  host::PageImage page;
-  ASSERT_EQ(host::read_page_png(run.file("page.png"), page), "");
+  base::PageImage page;
+  ASSERT_EQ(base::read_page_png(run.file("page.png"), page), "");
   EXPECT_FALSE(exists(run.file("page-2.png"))) << "one printout, one page";
   ASSERT_EQ(page.width, 1836);
   ASSERT_EQ(page.height, 2376);
 
-  host::PageImage want;
+  base::PageImage want;
   want.resize(page.width, page.height);
   const pc::ComposedFrame& screen = run.shot("graph.png");
   int dots = 0;

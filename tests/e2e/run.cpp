@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/png.h"
-#include "pc/display/fonts.h"
+#include "base/fonts.h"
+#include "base/png.h"
 
 namespace e2e {
 
@@ -203,7 +203,7 @@ int last_fm_write(const std::string& trace, int reg) {
 }
 
 std::string read_shot(const std::string& path, pc::ComposedFrame& frame) {
-  return host::read_png(path, frame);
+  return base::read_png(path, frame);
 }
 
 std::string read_glyphs(const pc::ComposedFrame& frame, int x, int y, int count, int fg,
@@ -223,7 +223,7 @@ std::string read_glyphs(const pc::ComposedFrame& frame, int x, int y, int count,
     char found = '?';
     for (int ch = 32; ch < 127; ++ch) {
       const std::uint8_t* glyph =
-          height == 16 ? pc::fonts::kGlyphs8x16[ch] : pc::fonts::kGlyphs8x8[ch];
+          height == 16 ? base::fonts::kGlyphs8x16[ch] : base::fonts::kGlyphs8x8[ch];
       if (std::memcmp(glyph, rows, static_cast<std::size_t>(height)) == 0) {
         found = static_cast<char>(ch);
         break;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "base/png.h"
 #include "pc/display/graphics.h"
 #include "pc/dos/alloc.h"
 #include "pc/machine/machine.h"
@@ -247,8 +247,8 @@ inline std::string repaint_differences(pc::Machine& m, const std::string& pictur
     m.screen().compose(repaint);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(pictures).parent_path(), ec);
-    host::write_png(pictures + "-shown.png", shown);
-    host::write_png(pictures + "-repaint.png", repaint);
+    base::write_png(pictures + "-shown.png", shown);
+    base::write_png(pictures + "-repaint.png", repaint);
     problems += "(the screen and the repaint: " + pictures + "-shown.png, -repaint.png)\n";
   }
   return problems;

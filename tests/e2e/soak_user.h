@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "base/script.h"
 #include "e2e/soak_checks.h"
-#include "host/script.h"
 #include "pc/machine/machine.h"
 
 namespace soak {
@@ -48,8 +48,8 @@ class RandomUser final : public pc::ServiceClient {
     if (steps_.empty()) plan(now);
     if (done_) return;
     // Keys wait while the buffer still holds some: the program is busy.
-    const std::optional<host::Event>& next = steps_.front().event;
-    if (next && std::holds_alternative<host::KeyStroke>(*next) && !keys_free()) {
+    const std::optional<base::Event>& next = steps_.front().event;
+    if (next && std::holds_alternative<base::KeyStroke>(*next) && !keys_free()) {
       next_ = now + 50 * kMs;
       return;
     }
@@ -80,7 +80,7 @@ class RandomUser final : public pc::ServiceClient {
     done_ = true;
     why_ = why;
     std::istringstream in("quit\n");
-    m_.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
+    m_.set_script(std::make_unique<base::Script>(base::Script::parse(in)));
   }
   bool quit_asked() const { return done_; }
   const std::string& why() const { return why_; }
@@ -99,7 +99,7 @@ class RandomUser final : public pc::ServiceClient {
   static constexpr std::size_t kMaxWaitingKeys = 2;
 
   struct Step {
-    std::optional<host::Event> event;
+    std::optional<base::Event> event;
     pc::Nanos gap = 0;  // before the next step
     std::string line;   // the event as a script says it
   };
@@ -108,20 +108,20 @@ class RandomUser final : public pc::ServiceClient {
   bool chance(int percent) { return pick(1, 100) <= percent; }
   pc::Nanos ms(int lo, int hi) { return pick(lo, hi) * kMs; }
 
-  void push(std::optional<host::Event> e, pc::Nanos gap, std::string line = "") {
+  void push(std::optional<base::Event> e, pc::Nanos gap, std::string line = "") {
     steps_.push_back({std::move(e), gap, std::move(line)});
   }
   void push_pointer(int x, int y, pc::Nanos gap) {
-    push(host::PointerMove{x, y}, gap, "mouse " + std::to_string(x) + " " + std::to_string(y));
+    push(base::PointerMove{x, y}, gap, "mouse " + std::to_string(x) + " " + std::to_string(y));
   }
   void push_buttons(int mask, pc::Nanos gap) {
     static const char* const kNames[] = {"release", "press left", "press right", "",
                                          "press middle"};
-    push(host::Buttons{mask}, gap, kNames[mask]);
+    push(base::Buttons{mask}, gap, kNames[mask]);
   }
 
-  void deliver(const host::Event& e) {
-    if (std::holds_alternative<host::KeyStroke>(e))
+  void deliver(const base::Event& e) {
+    if (std::holds_alternative<base::KeyStroke>(e))
       m_.keyboard().on_event(e);
     else
       m_.mouse().on_event(e);
@@ -135,9 +135,9 @@ class RandomUser final : public pc::ServiceClient {
   bool pointer_free() const { return !m_.mouse().changed(); }
 
   void key(const std::string& name) {
-    host::KeyStroke k;
-    if (!host::parse_key(name, k)) throw std::invalid_argument("no key " + name);
-    push(host::Event(k), ms(40, 400), "key " + name);
+    base::KeyStroke k;
+    if (!base::parse_key(name, k)) throw std::invalid_argument("no key " + name);
+    push(base::Event(k), ms(40, 400), "key " + name);
     ++tally_.keys;
   }
 

@@ -42,13 +42,13 @@ TEST(PictureTest, WindowPositionsMapToScreenPixelsAndBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.wx << "," << c.wy);
-    const host::ScreenPoint s = host::to_screen(l, c.wx, c.wy);
+    const host::ScreenPoint s = host::to_screen(l, c.wx, c.wy, 640, 480);
     EXPECT_EQ(s.x, c.x);
     EXPECT_EQ(s.y, c.y);
   }
   for (int x : {0, 1, 317, 639}) {
     const host::ScreenPoint a = host::to_area(l, x, 479 - x / 2);
-    const host::ScreenPoint back = host::to_screen(l, a.x, a.y);
+    const host::ScreenPoint back = host::to_screen(l, a.x, a.y, 640, 480);
     EXPECT_EQ(back.x, x);
     EXPECT_EQ(back.y, 479 - x / 2);
   }
@@ -57,8 +57,8 @@ TEST(PictureTest, WindowPositionsMapToScreenPixelsAndBack) {
 TEST(PictureTest, TextModeKeepsTheDriversRange) {
   // A 640 x 400 picture still reports positions in 0..479.
   const host::Layout l = host::fit_picture(640, 400, 640, 400, 1);
-  EXPECT_EQ(host::to_screen(l, 10, 399).y, 399);
-  EXPECT_EQ(host::to_screen(l, 10, 5000).y, 479);
+  EXPECT_EQ(host::to_screen(l, 10, 399, 640, 480).y, 399);
+  EXPECT_EQ(host::to_screen(l, 10, 5000, 640, 480).y, 479);
 }
 
 class RenderTest : public ::testing::Test {
@@ -74,7 +74,7 @@ class RenderTest : public ::testing::Test {
   }
   std::uint32_t at(int x, int y) const { return argb[y * frame.width + x]; }
 
-  pc::ComposedFrame frame;
+  base::IndexedPicture frame;
   host::Presentation p;
   std::vector<std::uint32_t> argb;
 };

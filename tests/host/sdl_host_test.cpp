@@ -33,8 +33,8 @@ char thread_state(pid_t tid) {
 
 TEST(SdlHostWait, OnADriverThatCannotSleepTheWaitEndsAtAnEventOrItsTime) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  pc::MachineConfig config;
-  config.output = "none";
+  host::WindowOptions config;
+  config.sound_output = false;
   std::unique_ptr<host::Host> h;
   try {
     h = host::make_sdl_host(config);
@@ -42,7 +42,7 @@ TEST(SdlHostWait, OnADriverThatCannotSleepTheWaitEndsAtAnEventOrItsTime) {
     unsetenv("SDL_VIDEODRIVER");
     GTEST_SKIP() << e.what();
   }
-  std::vector<host::Event> events;
+  std::vector<base::Event> events;
   h->pump(events);  // what opening the window queued
 
   const auto t0 = Clock::now();

@@ -10,9 +10,9 @@
 
 namespace {
 
-using host::Event;
-using host::Key;
-using host::KeyStroke;
+using base::Event;
+using base::Key;
+using base::KeyStroke;
 
 struct DownCase {
   const char* what;
@@ -77,7 +77,7 @@ TEST(SdlKeysTest, BreakKeysAskForABreakNotAKey) {
     std::vector<Event> out;
     t.key_down(sym, mod, out);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<host::BreakRequest>(out[0]));
+    EXPECT_TRUE(std::holds_alternative<base::BreakRequest>(out[0]));
     t.text("c", out);
     EXPECT_EQ(out.size(), 1u) << "the text of a break key is dropped";
   }

@@ -46,9 +46,13 @@ long lines(const std::string& text) {
 class RealTimeHost final : public host::Host {
  public:
   bool real_time() const override { return true; }
-  void pump(std::vector<host::Event>&) override {}
+  void pump(std::vector<base::Event>&) override {}
   void present(const host::Presentation&) override {}
   void warp_pointer(int, int) override {}
+  std::unique_ptr<host::SoundInput> open_sound_input(const std::string& device,
+                                                     std::string* error) override {
+    return host::open_sdl_capture(device, error);
+  }
 };
 
 TEST_F(SoundDevicesTest, TheListNamesTheDriversDevices) {

@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/sample_ring.h"
 #include "e2e/run.h"
-#include "host/sample_ring.h"
 #include "host/sdl_audio.h"
 
 namespace {
 
 TEST(SampleRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
-  host::SampleRing ring(8);
+  base::SampleRing ring(8);
   std::vector<std::int16_t> in(6), out(8);
   std::iota(in.begin(), in.end(), 1);
   EXPECT_EQ(ring.push(in.data(), 6), 6u);
@@ -37,7 +37,7 @@ TEST(SampleRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
 }
 
 TEST(SampleRing, OneProducerOneConsumerLoseNothing) {
-  host::SampleRing ring(64);
+  base::SampleRing ring(64);
   constexpr int kTotal = 200000;
   int wrong = 0;
   std::thread consumer([&] {

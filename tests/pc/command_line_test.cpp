@@ -1,11 +1,11 @@
 // The command line: machine options and the program's own arguments.
 #include <gtest/gtest.h>
 
-#include "app/mic_cal.h"
-#include "host/readable_file.h"
-#include "host/script.h"
+#include "base/readable_file.h"
+#include "base/script.h"
 #include "pc/digitizer/wav_reader.h"
 #include "pc/machine/command_line.h"
+#include "report/mic_cal.h"
 
 namespace {
 
@@ -325,9 +325,9 @@ TEST(CommandLine, HelpAndVersion) {
 TEST(CommandLine, HelpSaysTheLimitsOfTheFilesRead) {
   const std::string help = pc::usage_text();
   for (const std::string& listed :
-       {"input script, at most " + host::size_text(host::kMaxScriptBytes),
-        "WAV file of at most " + host::size_text(pc::kMaxWavBytes),
-        "is skipped), at most " + host::size_text(app::kMaxMicCalBytes)})
+       {"input script, at most " + base::size_text(base::kMaxScriptBytes),
+        "WAV file of at most " + base::size_text(pc::kMaxWavBytes),
+        "is skipped), at most " + base::size_text(report::kMaxMicCalBytes)})
     EXPECT_NE(help.find(listed), std::string::npos) << listed;
 }
 

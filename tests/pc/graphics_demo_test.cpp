@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "base/png.h"
 #include "pc/display/graphics.h"
 #include "pc/machine/machine.h"
 
@@ -187,7 +187,7 @@ TEST(GraphicsDemo, DrawsEveryPrimitiveIntoAPicture) {
   draw_demo();
   ComposedFrame frame;
   m.screen().compose(frame);
-  EXPECT_EQ(host::write_png("graphics_demo.png", frame), "");
+  EXPECT_EQ(base::write_png("graphics_demo.png", frame), "");
   // Landmarks: the hatched background, the filled arrow, the flood fill's
   // hole left black.
   EXPECT_EQ(getpixel(0, 0), 3u);
@@ -201,7 +201,7 @@ TEST(GraphicsDemo, DrawsBothFontsIntoAPicture) {
   draw_fonts();
   ComposedFrame frame;
   m.screen().compose(frame);
-  EXPECT_EQ(host::write_png("graphics_fonts.png", frame), "");
+  EXPECT_EQ(base::write_png("graphics_fonts.png", frame), "");
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(HostInputTest, ACardOffTheClockKeepsTheReadsFlowing) {
 
 // The burst goes out once the capture has run for a while; the capture's
 // answer, 37 ms after it, is the loop's delay, said on standard error; F12
-// (host::MeasureLoop) measures again. No answer leaves the delay as it was.
+// (base::MeasureLoop) measures again. No answer leaves the delay as it was.
 TEST(HostInputTest, TheBurstMeasuresTheLoopsDelay) {
   const struct {
     const char* name;
@@ -266,7 +266,7 @@ TEST(HostInputTest, TheBurstMeasuresTheLoopsDelay) {
           << said;
     }
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    rig.in->on_event(host::MeasureLoop{});
+    rig.in->on_event(base::MeasureLoop{});
     testing::internal::CaptureStderr();
     run_for(pc::kSecond);
     testing::internal::GetCapturedStderr();

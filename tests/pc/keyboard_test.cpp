@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/script.h"
+#include "base/script.h"
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/key_codes.h"
@@ -15,14 +15,14 @@
 
 namespace {
 
-std::unique_ptr<host::Script> script(const char* text) {
+std::unique_ptr<base::Script> script(const char* text) {
   std::istringstream in(text);
-  return std::make_unique<host::Script>(host::Script::parse(in));
+  return std::make_unique<base::Script>(base::Script::parse(in));
 }
 
-host::KeyStroke key(const std::string& name) {
-  host::KeyStroke k;
-  EXPECT_TRUE(host::parse_key(name, k)) << name;
+base::KeyStroke key(const std::string& name) {
+  base::KeyStroke k;
+  EXPECT_TRUE(base::parse_key(name, k)) << name;
   return k;
 }
 
@@ -60,7 +60,7 @@ TEST(KeyCodes, HostKeystrokesGetThePcCodes) {
 }
 
 TEST(KeyCodes, CharactersBeyondAsciiTakeTheirCodePageCodeOrNothing) {
-  host::KeyStroke k;
+  base::KeyStroke k;
   k.ch = U'\u00E9';  // e acute
   EXPECT_EQ(pc::bios_key_code(k), pc::key_word(0x82, 0));
   k.ch = U'\u00B0';  // degree sign
@@ -188,7 +188,7 @@ TEST_F(KeyboardTest, ReadingAKeyWaitsForIt) {
   EXPECT_EQ(pc::getch(), 'h');
   EXPECT_EQ(m.clock().now(), 3 * pc::kSecond);
   EXPECT_EQ(pc::getch(), 'i');
-  EXPECT_EQ(m.clock().now(), 3 * pc::kSecond + host::Script::kTypeSpacing);
+  EXPECT_EQ(m.clock().now(), 3 * pc::kSecond + base::Script::kTypeSpacing);
 }
 
 TEST_F(KeyboardTest, UnknownFunctionsAndInterruptsLeaveTheRegisters) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/event.h"
+#include "base/script.h"
 #include "e2e/run.h"
-#include "host/event.h"
-#include "host/script.h"
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bus/timer_tick.h"
 #include "pc/dos/ports.h"
@@ -30,16 +30,16 @@ class Latch final : public pc::PortDevice {
 
 struct Counter final : pc::ServiceClient {
   explicit Counter(pc::Clock& c) : clock(c) {}
-  void on_event(const host::Event& e) override {
-    if (std::holds_alternative<host::KeyStroke>(e)) keys.push_back(clock.now());
+  void on_event(const base::Event& e) override {
+    if (std::holds_alternative<base::KeyStroke>(e)) keys.push_back(clock.now());
   }
   pc::Clock& clock;
   std::vector<pc::Nanos> keys;
 };
 
-std::unique_ptr<host::Script> script(const char* text) {
+std::unique_ptr<base::Script> script(const char* text) {
   std::istringstream in(text);
-  return std::make_unique<host::Script>(host::Script::parse(in));
+  return std::make_unique<base::Script>(base::Script::parse(in));
 }
 
 // A window's host without a window, keeping what the machine's idle waits
@@ -48,7 +48,7 @@ class WaitingHost final : public host::Host {
  public:
   explicit WaitingHost(std::vector<std::int64_t>& waits) : waits_(waits) {}
   bool real_time() const override { return true; }
-  void pump(std::vector<host::Event>&) override {}
+  void pump(std::vector<base::Event>&) override {}
   void present(const host::Presentation&) override {}
   void warp_pointer(int, int) override {}
   void wait_for_input(std::int64_t timeout_ns) override { waits_.push_back(timeout_ns); }
@@ -197,7 +197,7 @@ TEST_F(MachineTest, IdlePollsJumpToTheNextScriptEvent) {
 // still idles on to its next event.
 TEST_F(MachineTest, AKeyWaitingInTheBufferIsNoIdle) {
   m.set_script(script("wait 5000\n"));
-  m.keyboard().on_event(host::KeyStroke{host::Key::Character, U'a'});
+  m.keyboard().on_event(base::KeyStroke{base::Key::Character, U'a'});
   const pc::Nanos t0 = m.clock().now();
   m.poll(false);
   m.poll(false);

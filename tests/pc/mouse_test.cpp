@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/script.h"
+#include "base/script.h"
 #include "pc/bios/bios.h"
 #include "pc/bios/mouse_driver.h"
 #include "pc/machine/machine.h"
@@ -34,7 +34,7 @@ class MouseDriverTest : public ::testing::Test {
 };
 
 TEST_F(MouseDriverTest, ResetCentresAndHides) {
-  mouse.on_event(host::PointerMove{10, 10});
+  mouse.on_event(base::PointerMove{10, 10});
   mouse.show();
   mouse.show();
   ASSERT_TRUE(mouse.reset());
@@ -66,12 +66,12 @@ TEST_F(MouseDriverTest, ThePointerShowsWhileTheCounterIsZero) {
     EXPECT_EQ(log.visible, step.visible) << "step " << i;
     ++i;
   }
-  mouse.on_event(host::PointerMove{100, 200});
+  mouse.on_event(base::PointerMove{100, 200});
   EXPECT_EQ(log.x, 100) << "a shown pointer follows the host's";
   EXPECT_EQ(log.y, 200);
   mouse.hide();
   const int shows = log.shows;
-  mouse.on_event(host::PointerMove{300, 400});
+  mouse.on_event(base::PointerMove{300, 400});
   EXPECT_EQ(log.shows, shows) << "a hidden pointer is not redrawn";
 }
 
@@ -81,20 +81,20 @@ TEST_F(MouseDriverTest, SetPositionClampsAndWarpsTheHostPointer) {
   EXPECT_EQ(log.warp_x, 639);
   EXPECT_EQ(log.warp_y, 0);
   EXPECT_EQ(mouse.read(), (pc::MouseDriver::Status{0, 639, 0}));
-  mouse.on_event(host::PointerMove{-3, 900});
+  mouse.on_event(base::PointerMove{-3, 900});
   EXPECT_EQ(mouse.read(), (pc::MouseDriver::Status{0, 0, 479}));
 }
 
 TEST_F(MouseDriverTest, ChangedTellsWhatTheNextReadBrings) {
   mouse.reset();
   EXPECT_FALSE(mouse.changed());
-  mouse.on_event(host::PointerMove{320, 240});
+  mouse.on_event(base::PointerMove{320, 240});
   EXPECT_FALSE(mouse.changed()) << "no move";
-  mouse.on_event(host::PointerMove{321, 240});
+  mouse.on_event(base::PointerMove{321, 240});
   EXPECT_TRUE(mouse.changed());
   mouse.read();
   EXPECT_FALSE(mouse.changed());
-  mouse.on_event(host::Buttons{pc::MouseDriver::kRight});
+  mouse.on_event(base::Buttons{pc::MouseDriver::kRight});
   EXPECT_TRUE(mouse.changed());
   EXPECT_EQ(mouse.read().buttons, pc::MouseDriver::kRight);
   EXPECT_FALSE(mouse.changed());
@@ -105,21 +105,21 @@ TEST_F(MouseDriverTest, ChangedTellsWhatTheNextReadBrings) {
 // still held is read.
 TEST_F(MouseDriverTest, AReadGivesTheButtonsAsTheyAreNow) {
   mouse.reset();
-  mouse.on_event(host::Buttons{1});
-  mouse.on_event(host::Buttons{0});
+  mouse.on_event(base::Buttons{1});
+  mouse.on_event(base::Buttons{0});
   EXPECT_FALSE(mouse.changed());
   EXPECT_EQ(mouse.read().buttons, 0);
-  mouse.on_event(host::Buttons{1});
-  mouse.on_event(host::Buttons{0});
-  mouse.on_event(host::Buttons{1});
+  mouse.on_event(base::Buttons{1});
+  mouse.on_event(base::Buttons{0});
+  mouse.on_event(base::Buttons{1});
   EXPECT_TRUE(mouse.changed());
   EXPECT_EQ(mouse.read().buttons, 1);
   EXPECT_FALSE(mouse.changed());
-  for (int i = 0; i < 20; ++i) mouse.on_event(host::Buttons{i % 2 ? 0 : 4});
-  mouse.on_event(host::Buttons{2});
+  for (int i = 0; i < 20; ++i) mouse.on_event(base::Buttons{i % 2 ? 0 : 4});
+  mouse.on_event(base::Buttons{2});
   EXPECT_EQ(mouse.read().buttons, 2);
   EXPECT_FALSE(mouse.changed());
-  mouse.on_event(host::Buttons{4});
+  mouse.on_event(base::Buttons{4});
   mouse.reset();
   EXPECT_FALSE(mouse.changed()) << "a reset takes the buttons held as read";
   EXPECT_EQ(mouse.read().buttons, 4);
@@ -132,7 +132,7 @@ TEST(MouseDriver, WithoutADriverNothingHappens) {
   EXPECT_FALSE(mouse.reset());
   mouse.show();
   mouse.set_position(1, 1);
-  mouse.on_event(host::PointerMove{5, 5});
+  mouse.on_event(base::PointerMove{5, 5});
   EXPECT_FALSE(mouse.changed());
   EXPECT_EQ(shows + warps, 0);
 }
@@ -165,7 +165,7 @@ TEST(MouseInterrupt, FunctionsZeroToFourThroughTheRegisters) {
   r = call33(3);
   EXPECT_EQ(r.r_cx, 0);
   EXPECT_EQ(r.r_dx, 100);
-  m.mouse().on_event(host::Buttons{pc::MouseDriver::kLeft | pc::MouseDriver::kMiddle});
+  m.mouse().on_event(base::Buttons{pc::MouseDriver::kLeft | pc::MouseDriver::kMiddle});
   EXPECT_EQ(call33(3).r_bx, 5);
 }
 
@@ -187,7 +187,7 @@ TEST(MouseInterrupt, AnIdleReadLoopJumpsToTheScriptMove) {
   pc::Machine m;
   pc::CurrentMachine cm(m);
   std::istringstream in("wait 3000\nmouse 10 20\nwait 100000\n");
-  m.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
+  m.set_script(std::make_unique<base::Script>(base::Script::parse(in)));
   call33(0);
   long loops = 0;
   while (call33(3).r_cx != 10) ++loops;
@@ -199,12 +199,12 @@ TEST(MouseInterrupt, AReadThatFindsAChangeDoesNotIdle) {
   pc::Machine m;
   pc::CurrentMachine cm(m);
   std::istringstream in("wait 3000\nmouse 10 20\nwait 100000\n");
-  m.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
+  m.set_script(std::make_unique<base::Script>(base::Script::parse(in)));
   call33(0);
   call33(3);
   call33(3);
   const pc::Nanos t = m.clock().now();
-  m.mouse().on_event(host::PointerMove{1, 2});
+  m.mouse().on_event(base::PointerMove{1, 2});
   call33(3);
   EXPECT_EQ(m.clock().now(), t);
 }

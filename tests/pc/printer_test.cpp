@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "host/page_png.h"
-#include "host/script.h"
+#include "base/page_png.h"
+#include "base/script.h"
 #include "pc/bios/bios_printer.h"
 #include "pc/machine/machine.h"
 #include "pc/printer/print_queue.h"
@@ -250,13 +250,13 @@ TEST_F(FakeLpTest, WithoutLpTheQueueIsNotReady) {
   EXPECT_EQ(pc::bios_printer(0x02, 0, 0), pc::kPrinterIoError | pc::kPrinterTimeout);
 }
 
-host::PageImage read_page(const fs::path& p) {
-  host::PageImage page;
-  EXPECT_EQ(host::read_page_png(p.string(), page), "") << p;
+base::PageImage read_page(const fs::path& p) {
+  base::PageImage page;
+  EXPECT_EQ(base::read_page_png(p.string(), page), "") << p;
   return page;
 }
 
-bool ink(const host::PageImage& page, int x, int y) {
+bool ink(const base::PageImage& page, int x, int y) {
   return page.ink(x, y);
 }
 
@@ -272,7 +272,7 @@ TEST_F(PrinterTest, APageImageShowsTheDotsOfTheBitImage) {
     EXPECT_TRUE(fs::exists(dir_ / "graph.png")) << "written at the form feed";
   }
   EXPECT_FALSE(fs::exists(dir_ / "graph-2.png"));
-  const host::PageImage page = read_page(dir_ / "graph.png");
+  const base::PageImage page = read_page(dir_ / "graph.png");
   // 8.5 x 11 inches at 216 dots per inch; needles 3 dots apart, columns 3.6.
   ASSERT_EQ(page.width, 1836);
   ASSERT_EQ(page.height, 2376);
@@ -317,7 +317,7 @@ TEST_F(PrinterTest, TheGraphPrintoutFitsOnePage) {
     send(stream + kEnd);
   }
   EXPECT_FALSE(fs::exists(dir_ / "graph-2.png"));
-  const host::PageImage page = read_page(dir_ / "graph.png");
+  const base::PageImage page = read_page(dir_ / "graph.png");
   // Column 165 of every band is inked: at x 165 * 3.6 = 594, from the top
   // margin (10 lines of 22/216 inch) down 74 bands.
   EXPECT_FALSE(ink(page, 595, 219));
@@ -403,7 +403,7 @@ TEST_F(PrinterTest, WhileAPrinterTakesNoDataTheMachineServes) {
   pc::CurrentMachine cm(m);
   m.printers().set_timeout(60 * pc::kSecond);
   std::istringstream script("wait 200\n");
-  m.set_script(std::make_unique<host::Script>(host::Script::parse(script)));
+  m.set_script(std::make_unique<base::Script>(base::Script::parse(script)));
   send(Bytes(fifo.capacity(), 'a'));
   EXPECT_THROW(pc::bios_printer(0x00, 'b', 0), pc::ProgramExit);
   EXPECT_LT(m.clock().now(), 60 * pc::kSecond) << "ended during the wait";

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/script.h"
 #include "fake_line_out.h"
-#include "host/script.h"
 #include "pc/digitizer/loopback_input.h"
 #include "pc/dos/ports.h"
 #include "pc/machine/machine.h"
@@ -225,7 +225,7 @@ TEST(SoundBlasterLoopbackTest, SilenceIsConvertedAsZeroSamplesWouldBe) {
 
 TEST_F(SoundBlasterTest, AStatusWaitThatNothingEndsIdlesAndServes) {
   std::istringstream script("wait 200\nquit\n");
-  m.set_script(std::make_unique<host::Script>(host::Script::parse(script)));
+  m.set_script(std::make_unique<base::Script>(base::Script::parse(script)));
   // A read of the data buffer with no command sent: it never fills, yet the
   // machine keeps serving, so the script's end still stops the program.
   EXPECT_THROW(dspread(), pc::ProgramExit);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "base/script.h"
 #include "pc/display/graphics.h"
 #include "toolkit_fixture.h"
 
@@ -65,7 +65,7 @@ class Loop : public test::Toolkit {
   // Runs the loop on `f` until the last frame closes or the script ends.
   void run(Xv_opaque f, const std::string& text, bool record = true) {
     std::istringstream in(text);
-    machine.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
+    machine.set_script(std::make_unique<base::Script>(base::Script::parse(in)));
     try {
       if (record) {
         open_window(f);

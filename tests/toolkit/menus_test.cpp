@@ -121,9 +121,9 @@ TEST_F(Menus, ButtonsChooseOrCancel) {
     const auto before = screen();
     bool open_after = false;
     test::At down(machine, test::ms_from_now(machine, 100),
-                  [&] { machine.mouse().on_event(host::Buttons{c.buttons}); });
+                  [&] { machine.mouse().on_event(base::Buttons{c.buttons}); });
     test::At up(machine, test::ms_from_now(machine, 130),
-                [&] { machine.mouse().on_event(host::Buttons{0}); });
+                [&] { machine.mouse().on_event(base::Buttons{0}); });
     test::At probe(machine, test::ms_from_now(machine, 150),
                    [&] { open_after = pixel(100, 100) == c_light; });
     show(m, 100, 100,

@@ -1,6 +1,6 @@
 // Pointer and keyboard input: the mouse driver's layer, and the pointer the
 // keyboard drives when there is no driver.
-#include "host/script.h"
+#include "base/script.h"
 #include "pc/bios/bios.h"
 #include "pc/bios/keyboard.h"
 #include "pc/display/graphics.h"
@@ -10,9 +10,9 @@ namespace {
 
 using namespace input;
 
-host::KeyStroke k(const char* name) {
-  host::KeyStroke s;
-  EXPECT_TRUE(host::parse_key(name, s)) << name;
+base::KeyStroke k(const char* name) {
+  base::KeyStroke s;
+  EXPECT_TRUE(base::parse_key(name, s)) << name;
   return s;
 }
 
@@ -94,7 +94,7 @@ TEST_F(Emulation, WithoutCapsLockAButtonKeyIsOneClick) {
 }
 
 TEST_F(Emulation, WithCapsLockButtonsLatch) {
-  lock(host::LockKey::Caps, true);
+  lock(base::LockKey::Caps, true);
   key(k("Enter"));
   mouse_read();
   for (int i = 0; i < 3; ++i) {
@@ -109,7 +109,7 @@ TEST_F(Emulation, WithCapsLockButtonsLatch) {
 }
 
 TEST_F(Emulation, ScrollLockHandsTheKeysToTheApplication) {
-  lock(host::LockKey::Scroll, true);
+  lock(base::LockKey::Scroll, true);
   cursor_on();
   key(k("Up"));
   key(k("Enter"));
@@ -162,7 +162,7 @@ TEST_F(Driver, ShowingGoesToTheHostNotIntoTheScreen) {
   EXPECT_EQ(screen(), before);
   cursor_off();
   EXPECT_EQ(cursor_active, 0);
-  machine.mouse().on_event(host::Buttons{1});
+  machine.mouse().on_event(base::Buttons{1});
   mouse_read();
   EXPECT_EQ(mouseb, 1);
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/script.h"
+#include "base/script.h"
 #include "pc/machine/machine.h"
 
 namespace test {
@@ -38,7 +38,7 @@ class At final : public pc::ServiceClient {
 
 inline void play(pc::Machine& m, const std::string& text) {
   std::istringstream in(text);
-  m.set_script(std::make_unique<host::Script>(host::Script::parse(in)));
+  m.set_script(std::make_unique<base::Script>(base::Script::parse(in)));
 }
 
 inline pc::Nanos ms_from_now(pc::Machine& m, int ms) {

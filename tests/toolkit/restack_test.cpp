@@ -158,7 +158,7 @@ class Player final : public pc::ServiceClient {
     --left_;
     const int kind = pick(0, 9);
     if (kind <= 4 || !active_w) {
-      host::KeyStroke k;
+      base::KeyStroke k;
       const int which = pick(0, 2);
       k.ch = which == 0   ? U'0' + pick(0, kFrames - 1)
              : which == 1 ? U'a' + pick(0, kFrames - 1)
@@ -170,13 +170,13 @@ class Player final : public pc::ServiceClient {
     Xv_opaque f = open[pick(0, static_cast<int>(open.size()) - 1)];
     const int tx = pick(f->x + 10, f->x + f->dx - 20), ty = f->y + pick(6, 16);
     if (kind <= 6) {  // a click: raises a covered frame (or starts a move of nothing)
-      queue(host::PointerMove{tx, ty}, 1, 0, host::PointerMove{tx, ty});
+      queue(base::PointerMove{tx, ty}, 1, 0, base::PointerMove{tx, ty});
     } else if (kind <= 8) {  // a drag by the title bar
-      queue(host::PointerMove{tx, ty}, 1, 0,
-            host::PointerMove{std::clamp(tx + pick(-150, 150), 0, 639),
+      queue(base::PointerMove{tx, ty}, 1, 0,
+            base::PointerMove{std::clamp(tx + pick(-150, 150), 0, 639),
                               std::clamp(ty + pick(-120, 120), 0, 479)});
     } else {  // the middle button closes
-      queue(host::PointerMove{tx, ty}, 4, 0, host::PointerMove{tx, ty});
+      queue(base::PointerMove{tx, ty}, 4, 0, base::PointerMove{tx, ty});
     }
   }
   pc::Nanos next_event(pc::Nanos now) const override { return std::max(next_, now + 1); }
@@ -186,16 +186,16 @@ class Player final : public pc::ServiceClient {
   int pick(int lo, int hi) {
     return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(rng_);
   }
-  void queue(host::PointerMove at, int press, int release, host::PointerMove to) {
+  void queue(base::PointerMove at, int press, int release, base::PointerMove to) {
     m_.mouse().on_event(at);
-    pending_ = {host::Buttons{press}, to, host::Buttons{release}};
+    pending_ = {base::Buttons{press}, to, base::Buttons{release}};
   }
 
   pc::Machine& m_;
   std::mt19937 rng_;
   int left_;
   pc::Nanos next_ = 0;
-  std::vector<host::Event> pending_;
+  std::vector<base::Event> pending_;
 };
 
 class Restack : public test::Toolkit {};

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/event.h"
+#include "base/event.h"
 #include "input/mickey.h"
 #include "pc/machine/machine.h"
 #include "toolkit/wintk.h"
@@ -51,9 +51,9 @@ class Toolkit : public ::testing::Test {
       for (int x = x1; x <= x2; ++x) n += pixel(x, y) == colour;
     return n;
   }
-  void key(const host::KeyStroke& k) { machine.keyboard().on_event(k); }
-  void lock(host::LockKey which, bool on) {
-    machine.keyboard().on_event(host::LockChange{which, on});
+  void key(const base::KeyStroke& k) { machine.keyboard().on_event(k); }
+  void lock(base::LockKey which, bool on) {
+    machine.keyboard().on_event(base::LockChange{which, on});
   }
 
   pc::Machine machine;

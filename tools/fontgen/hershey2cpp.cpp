@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                "// working at the U. S. National Bureau of Standards. The format of the\n"
                "// Font data in this distribution was originally created by James Hurt,\n"
                "// Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821.\n"
-               "#include \"pc/display/fonts.h\"\n\nnamespace pc::fonts {\n\n",
+               "#include \"base/fonts.h\"\n\nnamespace base::fonts {\n\n",
                argv[1]);
   std::fprintf(f, "static_assert(kStrokeCapHeight == %d);\n\n", base - top);
   std::fprintf(f, "const StrokeGlyph kStrokeGlyphs[%d] = {\n", kLast - kFirst + 1);
@@ -147,6 +147,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(f, " // '%c'\n", c);
   }
-  std::fprintf(f, "};\n\n}  // namespace pc::fonts\n");
+  std::fprintf(f, "};\n\n}  // namespace base::fonts\n");
   return std::fclose(f) == 0 ? 0 : 1;
 }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(argv[4], "w");
   if (!out) return 1;
   std::fprintf(out, "// Generated from %s by psf2cpp.\n#include <cstdint>\n\n", argv[1]);
-  std::fprintf(out, "namespace pc::fonts {\nextern const std::uint8_t %s[256][%u];\n", argv[2],
+  std::fprintf(out, "namespace base::fonts {\nextern const std::uint8_t %s[256][%u];\n", argv[2],
                want);
   std::fprintf(out, "const std::uint8_t %s[256][%u] = {\n", argv[2], want);
   for (int g = 0; g < 256; ++g) {
@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
       std::fprintf(out, "0x%02X%s", font.glyphs[g][r], r + 1 < font.height ? "," : "");
     std::fprintf(out, "},\n");
   }
-  std::fprintf(out, "};\n}  // namespace pc::fonts\n");
+  std::fprintf(out, "};\n}  // namespace base::fonts\n");
   return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -15,18 +15,18 @@ void set_bit(std::uint8_t& byte, std::uint8_t bit, bool on) {
 
 }  // namespace
 
-void BiosKeyboard::on_event(const host::Event& e) {
-  if (const auto* k = std::get_if<host::KeyStroke>(&e)) {
+void BiosKeyboard::on_event(const base::Event& e) {
+  if (const auto* k = std::get_if<base::KeyStroke>(&e)) {
     // Hosts tell the modifiers only with a keystroke, so the shift-state bits
     // show those of the latest one.
     modifiers_ = 0;
     set_bit(modifiers_, kLeftShift, k->shift);
     set_bit(modifiers_, kCtrl, k->ctrl);
     set_bit(modifiers_, kAlt, k->alt);
-    if (k->key == host::Key::Ins && !k->shift && !k->ctrl && !k->alt) locks_ ^= kInsert;
+    if (k->key == base::Key::Ins && !k->shift && !k->ctrl && !k->alt) locks_ ^= kInsert;
     if (const auto word = bios_key_code(*k)) put(*word);
-  } else if (const auto* l = std::get_if<host::LockChange>(&e)) {
-    set_bit(locks_, l->lock == host::LockKey::Scroll ? kScrollLock : kCapsLock, l->on);
+  } else if (const auto* l = std::get_if<base::LockChange>(&e)) {
+    set_bit(locks_, l->lock == base::LockKey::Scroll ? kScrollLock : kCapsLock, l->on);
   }
 }
 

@@ -28,7 +28,7 @@ class BiosKeyboard final : public ServiceClient {
   static constexpr unsigned kOverflowBeepHz = 1000, kOverflowBeepMs = 50;
   using Beep = std::function<void(unsigned frequency_hz, unsigned duration_ms)>;
 
-  void on_event(const host::Event& e) override;
+  void on_event(const base::Event& e) override;
 
   // Puts a key word (scan code high, character low) at the buffer's end as
   // the keyboard interrupt does; a full buffer drops it with the beep.

@@ -6,7 +6,7 @@ namespace pc {
 
 namespace {
 
-using host::Key;
+using base::Key;
 
 struct NamedCodes {
   Key key;
@@ -96,7 +96,7 @@ std::optional<std::uint8_t> code_page_437(char32_t c) {
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> function_key(const host::KeyStroke& k) {
+std::optional<std::uint16_t> function_key(const base::KeyStroke& k) {
   const int n = static_cast<int>(k.key) - static_cast<int>(Key::F1);  // 0 for F1
   if (k.alt) return ext(0x68 + n);
   if (k.ctrl) return ext(0x5E + n);
@@ -136,7 +136,7 @@ std::optional<std::uint16_t> ctrl_character(char32_t c) {
 
 }  // namespace
 
-std::optional<std::uint16_t> bios_key_code(const host::KeyStroke& k) {
+std::optional<std::uint16_t> bios_key_code(const base::KeyStroke& k) {
   if (k.key >= Key::F1 && k.key <= Key::F10) return function_key(k);
   if (k.key != Key::Character) {
     for (const NamedCodes& n : kNamed) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/event.h"
+#include "base/event.h"
 
 namespace pc {
 
@@ -22,6 +22,6 @@ inline constexpr std::uint8_t key_scan(std::uint16_t word) {
 
 // The buffer word for a keystroke, or nothing for a combination the BIOS
 // ignores (Ctrl with most punctuation, characters the PC's code page lacks).
-std::optional<std::uint16_t> bios_key_code(const host::KeyStroke& k);
+std::optional<std::uint16_t> bios_key_code(const base::KeyStroke& k);
 
 }  // namespace pc

@@ -50,13 +50,13 @@ void MouseDriver::set_position(int x, int y) {
   show_pointer();
 }
 
-void MouseDriver::on_event(const host::Event& e) {
+void MouseDriver::on_event(const base::Event& e) {
   if (!installed_) return;
-  if (const auto* move = std::get_if<host::PointerMove>(&e)) {
+  if (const auto* move = std::get_if<base::PointerMove>(&e)) {
     x_ = std::clamp(move->x, 0, kMaxX);
     y_ = std::clamp(move->y, 0, kMaxY);
     if (show_count_ == 0) show_pointer();
-  } else if (const auto* b = std::get_if<host::Buttons>(&e)) {
+  } else if (const auto* b = std::get_if<base::Buttons>(&e)) {
     buttons_ = b->mask & (kLeft | kRight | kMiddle);
   }
 }

@@ -45,7 +45,7 @@ class MouseDriver final : public ServiceClient {
   // Function 4: clamped to the screen; moves the host's pointer too.
   void set_position(int x, int y);
 
-  void on_event(const host::Event& e) override;
+  void on_event(const base::Event& e) override;
 
  private:
   void show_pointer();

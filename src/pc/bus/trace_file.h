@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/growing_file.h"
+#include "base/growing_file.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/service.h"
 #include "pc/machine/signals.h"
@@ -35,7 +35,7 @@ class TraceFile final : public ServiceClient {
  private:
   void flush();
 
-  host::GrowingFile file_;
+  base::GrowingFile file_;
   std::string pending_;
   Nanos pending_since_ = 0;  // device time of the oldest pending line
   bool closed_ = false;

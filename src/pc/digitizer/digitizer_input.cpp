@@ -2,35 +2,11 @@
 
 #include <string>
 
-#include "host/sdl_capture.h"
 #include "pc/digitizer/host_input.h"
 #include "pc/digitizer/wav_input.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
-
-namespace {
-
-// The host's own capture when it has one, else one of our own on SDL: the
-// named device, or the default one. `error` says why there is none.
-std::unique_ptr<host::SoundInput> capture_for(host::Host& host, const std::string& device,
-                                              std::string& error) {
-  class Borrowed final : public host::SoundInput {
-   public:
-    explicit Borrowed(host::SoundInput& in) : in_(in) {}
-    std::size_t take(std::int16_t* s, std::size_t n) override { return in_.take(s, n); }
-    bool wait() override { return in_.wait(); }
-    bool lost() const override { return in_.lost(); }
-
-   private:
-    host::SoundInput& in_;
-  };
-  if (host::SoundInput* own = host.sound_input()) return std::make_unique<Borrowed>(*own);
-  if (!host.real_time()) return nullptr;
-  return host::open_sdl_capture(device, &error);
-}
-
-}  // namespace
 
 DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, host::Host& host,
                                     LineOut* line_out) {
@@ -45,7 +21,8 @@ DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, h
     result.adc = std::move(loopback);
   } else if (config.input == "host") {
     std::string why;
-    std::unique_ptr<host::SoundInput> capture = capture_for(host, config.input_device, why);
+    std::unique_ptr<host::SoundInput> capture =
+        host.real_time() ? host.open_sound_input(config.input_device, &why) : nullptr;
     // A virtual machine can never have one: that is a mistake in the options.
     if (!capture && !host.real_time())
       throw ConfigError("--input host: there is no sound input device");

@@ -104,8 +104,8 @@ void HostInput::serve(Nanos now) {
   run_probe(now);
 }
 
-void HostInput::on_event(const host::Event& e) {
-  if (std::holds_alternative<host::MeasureLoop>(e) && links_.speaker && probe_ == Probe::Idle) {
+void HostInput::on_event(const base::Event& e) {
+  if (std::holds_alternative<base::MeasureLoop>(e) && links_.speaker && probe_ == Probe::Idle) {
     probe_ = Probe::Settling;
     first_arrival_ = std::min(first_arrival_, clock_.now() - kSettle);
   }

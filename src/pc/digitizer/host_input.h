@@ -9,7 +9,7 @@
 // their count's time) within the last two seconds: that follows a sound card
 // whose clock runs a little off ours, and leaves out the capture's jitter.
 // The loop's delay, measured by a burst of the PC speaker at start and again
-// on demand (host::MeasureLoop), maps the line out's time w to the captured
+// on demand (base::MeasureLoop), maps the line out's time w to the captured
 // sample of w + delay.
 //
 // The first conversion after a change of the sound (a chip or speaker write)
@@ -62,7 +62,7 @@ class HostInput final : public AdcInput {
   // Takes what arrived, so that the capture never piles up, and runs the
   // probe.
   void serve(Nanos now) override;
-  void on_event(const host::Event& e) override;
+  void on_event(const base::Event& e) override;
   Nanos next_event(Nanos now) const override;
 
   // The loop's delay in force: 0 until measured.

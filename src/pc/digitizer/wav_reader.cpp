@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/readable_file.h"
+#include "base/readable_file.h"
 
 namespace pc {
 
@@ -80,14 +80,14 @@ class MemorySource final : public Source {
 
 class FileSource final : public Source {
  public:
-  explicit FileSource(host::ReadableFile& file) : file_(file) {}
+  explicit FileSource(base::ReadableFile& file) : file_(file) {}
   std::uint64_t size() const override { return file_.size(); }
   bool read(std::uint64_t at, std::span<std::uint8_t> into) override {
     return file_.read_at(at, into);
   }
 
  private:
-  host::ReadableFile& file_;
+  base::ReadableFile& file_;
 };
 
 constexpr char kUnread[] = "cannot read the file";
@@ -165,7 +165,7 @@ std::string parse_wav(std::span<const std::uint8_t> bytes, WavSound& out) {
 }
 
 std::string load_wav(const std::string& path, WavSound& out) {
-  host::ReadableFile file(path, kMaxWavBytes);
+  base::ReadableFile file(path, kMaxWavBytes);
   if (!file.ok()) return file.error();
   FileSource source(file);
   std::string error = parse(source, out);

@@ -7,7 +7,7 @@
 // reads upwards, the glyphs turned a quarter left.
 #include <algorithm>
 
-#include "pc/display/fonts.h"
+#include "base/fonts.h"
 #include "pc/display/graphics_device.h"
 
 namespace pc {
@@ -25,7 +25,7 @@ int scaled(int v, int num, int den) {
 }
 
 bool has_stroke(unsigned char c) {
-  return c >= fonts::kStrokeFirst && c <= fonts::kStrokeLast;
+  return c >= base::fonts::kStrokeFirst && c <= base::fonts::kStrokeLast;
 }
 
 }  // namespace
@@ -78,7 +78,8 @@ Graphics::Scale Graphics::stroke_scale() const {
 
 int Graphics::glyph_advance(unsigned char c, const Scale& s) const {
   if (!has_stroke(c)) return 0;
-  return scaled(fonts::kStrokeGlyphs[c - fonts::kStrokeFirst].advance, s.num_x, s.den_x);
+  return scaled(base::fonts::kStrokeGlyphs[c - base::fonts::kStrokeFirst].advance, s.num_x,
+                s.den_x);
 }
 
 int Graphics::text_width(std::string_view text) const {
@@ -92,7 +93,7 @@ int Graphics::text_width(std::string_view text) const {
 int Graphics::text_height(std::string_view) const {
   if (font_ == DEFAULT_FONT) return 8 * std::max(char_size_, 1);
   const Scale s = stroke_scale();
-  return scaled(fonts::kStrokeCapHeight, s.num_y, s.den_y) + 1;
+  return scaled(base::fonts::kStrokeCapHeight, s.num_y, s.den_y) + 1;
 }
 
 void Graphics::draw_text(int left, int top, std::string_view text) {
@@ -112,7 +113,7 @@ void Graphics::draw_text(int left, int top, std::string_view text) {
       if (std::max(x_a, x_b) < clip_.left || std::min(x_a, x_b) > clip_.right ||
           std::max(y_a, y_b) < clip_.top || std::min(y_a, y_b) > clip_.bottom)
         continue;
-      const std::uint8_t* glyph = fonts::kGlyphs8x8[static_cast<unsigned char>(text[i])];
+      const std::uint8_t* glyph = base::fonts::kGlyphs8x8[static_cast<unsigned char>(text[i])];
       for (int r = 0; r < 8; ++r) {
         for (int k = 0; k < 8; ++k) {
           if ((glyph[r] & (0x80 >> k)) == 0) continue;
@@ -132,12 +133,12 @@ void Graphics::draw_text(int left, int top, std::string_view text) {
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (!has_stroke(c)) continue;
-    const fonts::StrokeGlyph& g = fonts::kStrokeGlyphs[c - fonts::kStrokeFirst];
+    const base::fonts::StrokeGlyph& g = base::fonts::kStrokeGlyphs[c - base::fonts::kStrokeFirst];
     bool down = false;
     int last_u = 0, last_v = 0;
     for (int i = 0; i < g.count; ++i) {
-      const fonts::StrokePoint& p = fonts::kStrokePoints[g.first + i];
-      if (p.x == fonts::kPenUp) {
+      const base::fonts::StrokePoint& p = base::fonts::kStrokePoints[g.first + i];
+      if (p.x == base::fonts::kPenUp) {
         down = false;
         continue;
       }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/display/fonts.h"
+#include "base/fonts.h"
 
 namespace pc {
 
@@ -97,7 +97,7 @@ void Screen::compose(ComposedFrame& out) const {
       const std::uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
       const bool cursor_here = cursor_visible() && row == cursor_row_ && col == cursor_column_;
       for (int y = 0; y < kCellHeight; ++y) {
-        std::uint8_t bits = fonts::kGlyphs8x16[c.ch][y];
+        std::uint8_t bits = base::fonts::kGlyphs8x16[c.ch][y];
         if (cursor_here && y >= cursor_start_ && y <= cursor_end_) bits = 0xFF;
         std::uint8_t* dst = &out.indices[(row * kCellHeight + y) * out.width + col * kCellWidth];
         for (int x = 0; x < kCellWidth; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;

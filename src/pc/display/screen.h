@@ -6,21 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/indexed_picture.h"
+
 namespace pc {
 
 enum class VideoMode { Text, Graphics };
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-// What the screen shows, as palette indices with the 16 colours they stand for.
-struct ComposedFrame {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> indices;  // width x height, row-major
-  std::array<Rgb, 16> colours{};
-};
+using Rgb = base::Rgb;
+// What the screen shows.
+using ComposedFrame = base::IndexedPicture;
 
 class Screen {
  public:

@@ -23,8 +23,8 @@ void DosServices::set_break_handler(BreakHandler handler) {
   vectors_.set(kCtrlBreak, library_ctrl_c);
 }
 
-void DosServices::on_event(const host::Event& e) {
-  if (std::holds_alternative<host::BreakRequest>(e)) break_pending_ = true;
+void DosServices::on_event(const base::Event& e) {
+  if (std::holds_alternative<base::BreakRequest>(e)) break_pending_ = true;
 }
 
 void DosServices::serve(Nanos now) {

@@ -34,7 +34,7 @@ class DosServices final : public ServiceClient {
   void set_break_handler(BreakHandler handler);
   BreakHandler break_handler() const { return break_handler_; }
 
-  void on_event(const host::Event& e) override;
+  void on_event(const base::Event& e) override;
   void serve(Nanos now) override;
   Nanos next_event(Nanos now) const override { return tick_.next_event(now); }
 

@@ -3,13 +3,13 @@
 // host/readable_file.h): the run-time library's face for the modules.
 #pragma once
 
-#include "host/readable_file.h"
+#include "base/readable_file.h"
 
 namespace pc {
 
-using host::read_file;
-using host::read_stream;
-using host::ReadableFile;
-using host::size_text;
+using base::read_file;
+using base::read_stream;
+using base::ReadableFile;
+using base::size_text;
 
 }  // namespace pc

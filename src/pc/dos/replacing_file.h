@@ -2,11 +2,11 @@
 // (see host/replacing_file.h): the run-time library's face for the modules.
 #pragma once
 
-#include "host/replacing_file.h"
+#include "base/replacing_file.h"
 
 namespace pc {
 
-using host::replace_file;
-using host::ReplacingFile;
+using base::replace_file;
+using base::ReplacingFile;
 
 }  // namespace pc

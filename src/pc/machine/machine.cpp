@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <variant>
 
-#include "host/png.h"
-#include "host/script.h"
+#include "base/png.h"
+#include "base/script.h"
 #include "pc/bus/trace_file.h"
 #include "pc/machine/signals.h"
 
@@ -101,7 +101,7 @@ bool Machine::close_files() {
   return recorded && traced && !write_failed_;
 }
 
-void Machine::set_script(std::unique_ptr<host::Script> script) {
+void Machine::set_script(std::unique_ptr<base::Script> script) {
   script_ = std::move(script);
   script_start_ = clock_->now();
 }
@@ -132,21 +132,21 @@ void Machine::pump() {
   host_->pump(events_);
   if (script_) script_->take_due(clock_->now() - script_start_, events_);
   if (signals_) {
-    if (signals_->take_interrupt()) events_.emplace_back(std::in_place_type<host::BreakRequest>);
-    if (signals_->take_terminate()) events_.emplace_back(std::in_place_type<host::CloseRequest>);
+    if (signals_->take_interrupt()) events_.emplace_back(std::in_place_type<base::BreakRequest>);
+    if (signals_->take_terminate()) events_.emplace_back(std::in_place_type<base::CloseRequest>);
   }
-  for (const host::Event& e : events_) dispatch(e);
+  for (const base::Event& e : events_) dispatch(e);
 }
 
-void Machine::dispatch(const host::Event& e) {
-  if (std::holds_alternative<host::CloseRequest>(e)) {
+void Machine::dispatch(const base::Event& e) {
+  if (std::holds_alternative<base::CloseRequest>(e)) {
     closing_ = true;
     return;
   }
-  if (const auto* shot = std::get_if<host::Screenshot>(&e)) {
+  if (const auto* shot = std::get_if<base::Screenshot>(&e)) {
     ComposedFrame frame;
     screen_.compose(frame);
-    const std::string error = host::write_png(shot->path, frame);
+    const std::string error = base::write_png(shot->path, frame);
     if (!error.empty()) {
       std::fprintf(stderr, "sonovia: shot %s\n", error.c_str());
       write_failed_ = true;

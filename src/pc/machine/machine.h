@@ -31,7 +31,7 @@
 #include "pc/sound/audio.h"
 #include "pc/sound/speaker_beep.h"
 
-namespace host {
+namespace base {
 class Script;
 }
 
@@ -88,7 +88,7 @@ class Machine {
   // Installs the input script (replacing any), its time counted from now;
   // events run as device time reaches them, and its end asks the program to
   // close.
-  void set_script(std::unique_ptr<host::Script> script);
+  void set_script(std::unique_ptr<base::Script> script);
 
   // Service point: host input into the devices, scheduled device work, the
   // screen presented when it changed. Cheap when called often.
@@ -134,7 +134,7 @@ class Machine {
  private:
   std::uint64_t work_evidence() const { return bus_.accesses() + screen_.generation() + work_; }
   void pump();
-  void dispatch(const host::Event& e);
+  void dispatch(const base::Event& e);
   bool present_pending() const;
   void present_if_due(Nanos now);
   Nanos script_due() const;
@@ -154,11 +154,11 @@ class Machine {
   VgaStatus vga_;
   Audio audio_;
   DosServices dos_;
-  std::unique_ptr<host::Script> script_;
+  std::unique_ptr<base::Script> script_;
   Nanos script_start_ = 0;
   std::unique_ptr<SignalWatch> signals_;
 
-  std::vector<host::Event> events_;
+  std::vector<base::Event> events_;
   std::function<void()> close_handler_;
   bool closing_ = false;
   bool in_service_ = false;

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "host/event.h"
+#include "base/event.h"
 #include "pc/machine/clock.h"
 
 namespace pc {
@@ -16,7 +16,7 @@ class ServiceClient {
  public:
   virtual ~ServiceClient() = default;
   // Host input, in the order it arrived.
-  virtual void on_event(const host::Event&) {}
+  virtual void on_event(const base::Event&) {}
   // Does what is due by device time `now`.
   virtual void serve(Nanos /*now*/) {}
   // Device time of the next thing scheduled here, or kNever.

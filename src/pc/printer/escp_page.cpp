@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "pc/display/fonts.h"
+#include "base/fonts.h"
 
 namespace pc {
 
@@ -82,7 +82,7 @@ void EscpPage::character(std::uint8_t ch) {
   // Each font pixel two dots wide and three high: 16 x 24 in a 21.6-dot cell.
   const int px = x_ * kDotsPerInch / kXUnits, py = y_;
   for (int row = 0; row < 8; ++row) {
-    const std::uint8_t bits = fonts::kGlyphs8x8[ch][row];
+    const std::uint8_t bits = base::fonts::kGlyphs8x8[ch][row];
     for (int col = 0; col < 8; ++col) {
       if (!(bits & (0x80 >> col))) continue;
       for (int dy = 0; dy < 3; ++dy) {

@@ -13,12 +13,12 @@
 #include <functional>
 #include <vector>
 
-#include "host/page_png.h"
+#include "base/page_png.h"
 #include "pc/printer/escp_parser.h"
 
 namespace pc {
 
-using PrinterPage = host::PageImage;
+using PrinterPage = base::PageImage;
 
 class EscpPage final : private EscpHandler {
  public:

@@ -10,8 +10,8 @@
 #include <optional>
 #include <utility>
 
-#include "host/page_png.h"
-#include "host/write_signals.h"
+#include "base/page_png.h"
+#include "base/write_signals.h"
 #include "pc/printer/escp_page.h"
 #include "pc/printer/print_queue.h"
 
@@ -120,7 +120,7 @@ class FileDestination final : public PrinterDestination {
     int error = 0;
     const bool done = wait_.until(
         [&] {
-          const host::WriteSignalsHeld held;
+          const base::WriteSignalsHeld held;
           const ssize_t n = ::write(fd_, &byte, 1);
           error = n == 1 ? 0 : n < 0 ? errno : EIO;
           return error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
@@ -280,8 +280,8 @@ class PageImageDestination final : public PrinterDestination {
   void write(const PrinterPage& page) {
     const std::string error =
         !path_.empty() && pages_ == 0
-            ? host::write_page_png(path_, page)
-            : host::write_new_page_png([this](int n) { return name(n); }, &number_, page);
+            ? base::write_page_png(path_, page)
+            : base::write_new_page_png([this](int n) { return name(n); }, &number_, page);
     if (error.empty()) {
       ++pages_;
       return;

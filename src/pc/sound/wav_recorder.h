@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/growing_file.h"
+#include "base/growing_file.h"
 #include "pc/machine/signals.h"
 #include "pc/sound/sample_sink.h"
 
@@ -38,7 +38,7 @@ class WavRecorder final : public SampleSink {
   // The pending samples into the file; on a failure, the header too.
   void write_pending();
 
-  host::GrowingFile file_;
+  base::GrowingFile file_;
   std::vector<unsigned char> pending_;
   std::uint64_t samples_ = 0;
   std::uint64_t samples_at_header_ = 0;
