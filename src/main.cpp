@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <span>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -13,6 +14,7 @@
 
 #include "app/files.h"
 #include "app/sonovia.h"
+#include "base/options.h"
 #include "base/script.h"
 #include "base/write_signals.h"
 #include "host/sdl_audio.h"
@@ -23,6 +25,7 @@
 #include "pc/machine/machine.h"
 #include "report/export.h"
 #include "report/plot_export.h"
+#include "report/report_options.h"
 
 namespace {
 
@@ -94,66 +97,43 @@ std::vector<pc::NamedFile> shots_of(const base::Script& script, const std::strin
 
 // Empty, or why a --label names a sweep that the measurement file does not
 // hold. A file that cannot be read is left for the plot to tell.
-std::string unused_label(const pc::CommandLine& cl) {
+std::string unused_label(const report::ReportRequest& r) {
   auto m = std::make_unique<app::Measurement>();
-  if (!base::read_measurement(cl.export_file, m.get())) return {};
+  if (!base::read_measurement(r.file, m.get())) return {};
   const int columns = report::columns_in_use(*m);
-  for (int n = columns + 1; n <= static_cast<int>(cl.labels.size()); ++n)
-    if (!cl.labels[static_cast<std::size_t>(n - 1)].empty())
-      return cl.export_file + ": --label " + std::to_string(n) + ": no sweep " + std::to_string(n) +
+  for (int n = columns + 1; n <= static_cast<int>(r.labels.size()); ++n)
+    if (!r.labels[static_cast<std::size_t>(n - 1)].empty())
+      return r.file + ": --label " + std::to_string(n) + ": no sweep " + std::to_string(n) +
              " (it holds " + std::to_string(columns) + ")";
   return {};
 }
 
 // A measurement file as text or as a plot; nothing written unless the whole
 // of it can be made, so a pipe never takes half an export for one.
-int export_file(const pc::CommandLine& cl) {
-  using Format = pc::CommandLine::Format;
+int export_file(const report::ReportRequest& r) {
   std::string text, error;
   int status = 0;
-  if (cl.export_format == Format::Png || cl.export_format == Format::Svg) {
-    if (const std::string why = unused_label(cl); !why.empty()) {
+  if (r.plot()) {
+    if (const std::string why = unused_label(r); !why.empty()) {
       std::fprintf(stderr, "sonovia: %s\n", why.c_str());
       return 2;
     }
-    report::PlotRequest request;
-    request.format = cl.export_format == Format::Png ? report::PlotRequest::Format::Png
-                                                     : report::PlotRequest::Format::Svg;
-    request.file = cl.export_file;
-    request.mic_cal = cl.mic_cal;
-    request.limits = cl.limits;
-    request.smoothing = cl.smoothing;
-    request.labels = cl.labels;
-    status = report::run_plot(request, &text, &error);
+    status = report::run_plot(r.plot_request(), &text, &error);
   } else {
-    report::ExportRequest request;
-    request.format = cl.export_format == pc::CommandLine::Format::Csv
-                         ? report::ExportRequest::Format::Csv
-                         : report::ExportRequest::Format::Frd;
-    request.file = cl.export_file;
-    request.sweep = cl.sweep;
-    request.mic_cal = cl.mic_cal;
-    request.smoothing = cl.smoothing;
-    status = report::run_export(request, &text, &error);
+    status = report::run_export(r.export_request(), &text, &error);
   }
   if (status != 0) {
     std::fprintf(stderr, "sonovia: %s\n", error.c_str());
     return 1;
   }
-  return deliver(text, cl.output) ? 0 : 1;
+  return deliver(text, r.output) ? 0 : 1;
 }
 
 // The sweeps against a mask, a verdict a line: 0 all pass, 1 one fails, 2
 // when the check cannot be made.
-int check_file(const pc::CommandLine& cl) {
-  report::CheckRequest request;
-  request.file = cl.export_file;
-  request.mic_cal = cl.mic_cal;
-  request.limits = cl.limits;
-  request.smoothing = cl.smoothing;
-  request.sweep = cl.check_sweep;
+int check_file(const report::ReportRequest& r) {
   std::string text, error;
-  const int status = report::run_check(request, &text, &error);
+  const int status = report::run_check(r.check_request(), &text, &error);
   if (status == 2) {
     std::fprintf(stderr, "sonovia: %s\n", error.c_str());
     return 2;
@@ -189,12 +169,52 @@ int out_of_memory(int status) {
   return status;
 }
 
+// The command line, read in one pass against the tables of its parts: the
+// machine's (with the program's --help and --version) and the report's.
+// Either part's run or neither; the machine part's action says which
+// (Run with a report request for an export or a check).
+struct CommandLine {
+  pc::CommandLine machine;
+  report::ReportRequest report;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& argv) {
+  CommandLine cl;
+  pc::CommandLine& machine = cl.machine;
+  report::ReportRequest& report = cl.report;
+  const std::span<const base::Option> tables[] = {pc::machine_options(), report::report_options(),
+                                                  pc::program_options()};
+  const base::OptionsParsed parsed =
+      base::parse_options(argv, tables, [&](const base::Option& option, const std::string& value) {
+        return option.run == base::OptionRun::Report ? report::take_option(report, option, value)
+                                                     : pc::take_option(machine, option, value);
+      });
+  if (!pc::take_parsed(machine, parsed)) return cl;
+  const bool exporting = report.run != report::ReportRequest::Run::None;
+  // The refusals in their order: the machine's values, which run the words
+  // and options are for, the report's options, the machine's.
+  std::string why = pc::refused_values(machine);
+  if (why.empty() && machine.list_devices && exporting)
+    why = "--list-devices and an export are two runs";
+  if (why.empty()) why = pc::unused_words(machine, report.option, "one measurement file");
+  if (why.empty()) why = report::refused_options(report);
+  if (why.empty()) why = pc::unused_options(machine);
+  if (!why.empty()) {
+    machine.action = pc::CommandLine::Action::Error;
+    machine.error = std::move(why);
+  } else if (machine.list_devices) {
+    machine.action = pc::CommandLine::Action::ListDevices;
+  }
+  return cl;
+}
+
 // The run of the command line; main adds the end of one out of memory.
 int run(int argc, char** argv) {
-  const pc::CommandLine cl = pc::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  const CommandLine parsed = parse_command_line(std::vector<std::string>(argv, argv + argc));
+  const pc::CommandLine& cl = parsed.machine;
   switch (cl.action) {
     case pc::CommandLine::Action::Help:
-      std::fputs(pc::usage_text().c_str(), stdout);
+      std::fputs(pc::usage_text(report::report_options()).c_str(), stdout);
       return 0;
     case pc::CommandLine::Action::Version:
       std::printf("sonovia %s\n", SONOVIA_VERSION);
@@ -203,20 +223,24 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "sonovia: %s\n%s; try sonovia --help\n", cl.error.c_str(),
                    pc::usage_line().c_str());
       return 2;
-    case pc::CommandLine::Action::Export:
-      return export_file(cl);
-    case pc::CommandLine::Action::Check:
-      // Its status 1 says that a sweep fails: a check that could not be
-      // made is 2.
-      try {
-        return check_file(cl);
-      } catch (const std::bad_alloc&) {
-        return out_of_memory(2);
-      }
     case pc::CommandLine::Action::ListDevices:
       return list_devices();
     case pc::CommandLine::Action::Run:
       break;
+  }
+  switch (parsed.report.run) {
+    case report::ReportRequest::Run::None:
+      break;
+    case report::ReportRequest::Run::Check:
+      // Its status 1 says that a sweep fails: a check that could not be
+      // made is 2.
+      try {
+        return check_file(parsed.report);
+      } catch (const std::bad_alloc&) {
+        return out_of_memory(2);
+      }
+    default:
+      return export_file(parsed.report);
   }
   if (const std::string clash = pc::clashing_files(cl.config); !clash.empty()) {
     std::fprintf(stderr, "sonovia: %s\n", clash.c_str());

@@ -1,11 +1,17 @@
-// The command line: machine options and the program's own arguments.
+// The command line: machine options and the program's own arguments; the
+// usage and the man page's synopsis made from the tables of the options.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/options.h"
 #include "base/readable_file.h"
 #include "base/script.h"
 #include "pc/digitizer/wav_reader.h"
 #include "pc/machine/command_line.h"
-#include "report/mic_cal.h"
+#include "report/report_options.h"
 
 namespace {
 
@@ -99,16 +105,6 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {{"--output", "speaker"}, "--output"},
       {{"--input", "mic"}, "--input"},
       {{"--headless", "--input", "host"}, "real-time"},
-      {{"--export-csv"}, "--export-csv needs a value"},
-      {{"--export-frd", "m.snv", "--sweep"}, "--sweep needs a value"},
-      {{"--export-frd", "m.snv", "--sweep", "0"}, "--sweep takes 1 to 7"},
-      {{"--export-frd", "m.snv", "--sweep", "8"}, "--sweep takes 1 to 7"},
-      {{"--export-frd", "m.snv", "--sweep", "two"}, "--sweep takes 1 to 7"},
-      {{"--sweep", "2"}, "--sweep goes with --export-frd"},
-      {{"--export-csv", "m.snv", "--sweep", "2"}, "--sweep goes with --export-frd"},
-      {{"--mic-cal", "c.txt"}, "--mic-cal goes with"},
-      {{"--export-csv", "m.snv", "--mic-cal"}, "--mic-cal needs a value"},
-      {{"--export-csv", "a.snv", "--export-frd", "b.snv"}, "one export at a time"},
       {{"--output-device"}, "--output-device needs a value"},
       {{"--output-device", ""}, "--output-device needs a value"},
       {{"--headless", "--output-device", "HDMI"}, "--output-device needs the sound output"},
@@ -121,8 +117,9 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {{"--input", "host", "--input-gain", "6dB"}, "--input-gain takes a gain in dB"},
       {{"--input", "host", "--input-gain", "60.5"}, "--input-gain takes a gain in dB"},
       {{"--input", "host", "--input-gain", "nan"}, "--input-gain takes a gain in dB"},
-      {{"--list-devices", "--export-csv", "m.snv"}, "--list-devices and an export"},
       {{"--list-devices", "--bogus"}, "unknown option --bogus"},
+      // The report's options are none of the machine's.
+      {{"--export-csv", "m.snv"}, "unknown option --export-csv"},
   };
   for (const auto& c : cases) {
     auto cl = parse(c.args);
@@ -131,28 +128,18 @@ TEST(CommandLine, ErrorsNameTheProblem) {
   }
 }
 
-// An option given twice would have its second value replace the first: a
-// check could pass against the mask given last.
+// An option given twice would have its second value replace the first.
 TEST(CommandLine, AnOptionThatTakesAValueIsGivenOnce) {
-  const std::vector<std::vector<std::string>> runs = {
-      {"--export-png", "m.snv"}, {"--export-frd", "m.snv"}, {"--check", "m.snv"}, {}};
   const struct {
     const char* option;
     const char* value;
-    std::size_t run;  // of `runs`, the one the option goes with
-  } cases[] = {
-      {"--limits", "k.txt", 2},      {"--smooth", "1/3", 0},  {"-o", "p.png", 0},
-      {"--mic-cal", "c.txt", 1},     {"--sweep", "2", 1},     {"--script", "s.txt", 3},
-      {"--dut", "flat", 3},          {"--input", "a.wav", 3}, {"--output", "none", 3},
-      {"--record", "r.wav", 3},      {"--heap", "100000", 3}, {"--scale", "2", 3},
-      {"--lpt1", "p.prn", 3},        {"--lpt2", "lp:q", 3},   {"--trace-ports", "t.txt", 3},
-      {"--output-device", "HDMI", 3}};
+  } cases[] = {{"--script", "s.txt"},      {"--dut", "flat"},          {"--input", "a.wav"},
+               {"--output", "none"},       {"--record", "r.wav"},      {"--heap", "100000"},
+               {"--scale", "2"},           {"--lpt1", "p.prn"},        {"--lpt2", "lp:q"},
+               {"--trace-ports", "t.txt"}, {"--output-device", "HDMI"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
-    std::vector<std::string> args = runs[c.run];
-    if (c.run == 2 && std::string(c.option) != "--limits")
-      args.insert(args.end(), {"--limits", "k.txt"});
-    args.insert(args.end(), {c.option, c.value});
+    std::vector<std::string> args = {c.option, c.value};
     ASSERT_NE(parse(args).action, pc::CommandLine::Action::Error) << parse(args).error;
     args.insert(args.end(), {c.option, c.value});
     const auto cl = parse(args);
@@ -163,6 +150,9 @@ TEST(CommandLine, AnOptionThatTakesAValueIsGivenOnce) {
     const auto cl = parse({"--input", "host", option, "6", option, "6"});
     EXPECT_EQ(cl.error, std::string(option) + " given twice");
   }
+  // An option without a value may be given again.
+  EXPECT_EQ(parse({"--no-fm", "--headless", "--no-fm", "--headless"}).action,
+            pc::CommandLine::Action::Run);
 }
 
 // What would go unused is refused: a word the program does not read, a
@@ -176,19 +166,9 @@ TEST(CommandLine, WhatWouldGoUnusedIsRefused) {
       {{"--headless", "foo", "--script", "q.txt"},
        "unknown argument foo (the program's one argument is the printer port, 1 or 2)"},
       {{"2", "1"}, "1 would go unused: the program's one argument is the printer port"},
-      {{"--export-png", "a.snv", "b.snv"},
-       "b.snv would go unused: --export-png takes one measurement file"},
-      {{"2", "--check", "a.snv", "--limits", "k.txt"},
-       "2 would go unused: --check takes one measurement file"},
       {{"--list-devices", "2"}, "2 would go unused: --list-devices takes no argument"},
-      {{"--export-csv", "m.snv", "--script", "s.txt"},
-       "--script goes with a run of the program, not with --export-csv"},
-      {{"--no-fm", "--check", "m.snv", "--limits", "k.txt"},
-       "--no-fm goes with a run of the program, not with --check"},
       {{"--list-devices", "--output-device", "HDMI"},
        "--output-device goes with a run of the program, not with --list-devices"},
-      {{"--export-svg", "m.snv", "--lpt1", "p.prn"},
-       "--lpt1 goes with a run of the program, not with --export-svg"},
       {{"--dut", "lowpass:500", "--input", "in.wav"},
        "--dut goes with the loopback input (--input loopback)"},
       {{"--input", "host", "--dut", "flat"},
@@ -210,107 +190,15 @@ TEST(CommandLine, WhatWouldGoUnusedIsRefused) {
   EXPECT_EQ(parse({"--list-devices", "--headless"}).action, pc::CommandLine::Action::ListDevices);
 }
 
-TEST(CommandLine, ExportsNeedNoMachine) {
-  using Format = pc::CommandLine::Format;
-  struct Case {
-    std::vector<std::string> args;
-    Format format;
-    const char* file;
-    int sweep;
-    const char* mic_cal;
-  } cases[] = {
-      {{"--export-csv", "m.snv"}, Format::Csv, "m.snv", 1, ""},
-      {{"--export-frd", "m.snv"}, Format::Frd, "m.snv", 1, ""},
-      {{"--sweep", "7", "--mic-cal", "c.txt", "--export-frd", "m.snv"},
-       Format::Frd,
-       "m.snv",
-       7,
-       "c.txt"},
-      {{"--mic-cal", "c.txt", "--export-csv", "m.snv"}, Format::Csv, "m.snv", 1, "c.txt"},
-  };
-  for (const auto& c : cases) {
-    auto cl = parse(c.args);
-    ASSERT_EQ(cl.action, pc::CommandLine::Action::Export) << c.args[0] << ": " << cl.error;
-    EXPECT_EQ(cl.export_format, c.format) << c.args[0];
-    EXPECT_EQ(cl.export_file, c.file);
-    EXPECT_EQ(cl.sweep, c.sweep);
-    EXPECT_EQ(cl.mic_cal, c.mic_cal);
-  }
-}
-
-// Plots and the mask check need no machine either; their options go to
-// them, and to the exports that take them.
-TEST(CommandLine, PlotsAndChecks) {
-  using Action = pc::CommandLine::Action;
-  using Format = pc::CommandLine::Format;
-  struct Case {
-    std::vector<std::string> args;
-    Action action;
-    Format format;
-    int smoothing, check_sweep;
-    const char *limits, *output, *label2;
-  } cases[] = {
-      {{"--export-png", "m.snv"}, Action::Export, Format::Png, 0, 0, "", "", ""},
-      {{"--export-svg", "m.snv", "-o", "m.svg", "--smooth", "1/48", "--limits", "k.txt", "--label",
-        "2=Left = woofer"},
-       Action::Export,
-       Format::Svg,
-       48,
-       0,
-       "k.txt",
-       "m.svg",
-       "Left = woofer"},
-      {{"--smooth", "1/1", "--export-csv", "m.snv", "-o", "m.csv"},
-       Action::Export,
-       Format::Csv,
-       1,
-       0,
-       "",
-       "m.csv",
-       ""},
-      {{"--export-frd", "m.snv", "--smooth", "1/12", "--sweep", "3"},
-       Action::Export,
-       Format::Frd,
-       12,
-       0,
-       "",
-       "",
-       ""},
-      {{"--check", "m.snv", "--limits", "k.txt"},
-       Action::Check,
-       Format::Csv,
-       0,
-       0,
-       "k.txt",
-       "",
-       ""},
-      {{"--limits", "k.txt", "--sweep", "7", "--check", "m.snv", "--smooth", "1/24"},
-       Action::Check,
-       Format::Csv,
-       24,
-       7,
-       "k.txt",
-       "",
-       ""},
-  };
-  for (const auto& c : cases) {
-    auto cl = parse(c.args);
-    ASSERT_EQ(cl.action, c.action) << c.args[0] << ": " << cl.error;
-    EXPECT_EQ(cl.export_file, "m.snv");
-    if (c.action == Action::Export) {
-      EXPECT_EQ(cl.export_format, c.format) << c.args[0];
-    }
-    EXPECT_EQ(cl.smoothing, c.smoothing) << c.args[0];
-    EXPECT_EQ(cl.check_sweep, c.check_sweep) << c.args[0];
-    EXPECT_EQ(cl.limits, c.limits) << c.args[0];
-    EXPECT_EQ(cl.output, c.output) << c.args[0];
-    EXPECT_EQ(cl.labels[1], c.label2) << c.args[0];
-  }
-}
-
 TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(parse({"--help"}).action, pc::CommandLine::Action::Help);
+  EXPECT_EQ(parse({"-h"}).action, pc::CommandLine::Action::Help);
   EXPECT_EQ(parse({"--version"}).action, pc::CommandLine::Action::Version);
+  // The parse ends at either: what comes after is not read.
+  EXPECT_EQ(parse({"--help", "--bogus"}).action, pc::CommandLine::Action::Help);
+  EXPECT_EQ(parse({"--bogus", "--help"}).action, pc::CommandLine::Action::Error);
+  EXPECT_EQ(parse({"--version", "--heap", "1"}).action, pc::CommandLine::Action::Version);
+  const std::string usage = pc::usage_text(report::report_options());
   for (const char* listed : {"default flat",    "--export-csv FILE",    "--export-frd FILE",
                              "--sweep N",       "--mic-cal FILE",       "status 1",
                              "--list-devices",  "--output-device NAME", "--input-device NAME",
@@ -318,7 +206,7 @@ TEST(CommandLine, HelpAndVersion) {
                              "-o FILE",         "--smooth 1/N",         "--label N=TEXT",
                              "--limits MASK",   "--check FILE",         "exports, plots and checks",
                              "the phase",       "given once",           "key F12"})
-    EXPECT_NE(pc::usage_text().find(listed), std::string::npos) << listed;
+    EXPECT_NE(usage.find(listed), std::string::npos) << listed;
 }
 
 // The help says how large a file each reader takes, as its refusal does.
@@ -326,9 +214,130 @@ TEST(CommandLine, HelpSaysTheLimitsOfTheFilesRead) {
   const std::string help = pc::usage_text();
   for (const std::string& listed :
        {"input script, at most " + base::size_text(base::kMaxScriptBytes),
-        "WAV file of at most " + base::size_text(pc::kMaxWavBytes),
-        "is skipped), at most " + base::size_text(report::kMaxMicCalBytes)})
+        "WAV file of at most " + base::size_text(pc::kMaxWavBytes)})
     EXPECT_NE(help.find(listed), std::string::npos) << listed;
+}
+
+// The tables of every part: the machine's, the report's, the program's.
+std::vector<std::span<const base::Option>> tables() {
+  return {pc::machine_options(), report::report_options(), pc::program_options()};
+}
+
+std::string man_page() {
+  std::ifstream in(SONOVIA_SOURCE_DIR "/docs/sonovia.1");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The man page's section `name`, without its heading.
+std::string man_section(const std::string& page, const std::string& name) {
+  const std::string heading = ".SH " + name + "\n";
+  const std::size_t start = page.find(heading);
+  if (start == std::string::npos) return {};
+  const std::size_t body = start + heading.size();
+  const std::size_t end = page.find("\n.SH ", body);
+  return page.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
+}
+
+// A name is one row's in all the tables, so that the parse finds the one
+// meant; the parts' runs are their own.
+TEST(OptionTables, EachNameIsOneRowsAndEachPartsRunsItsOwn) {
+  std::set<std::string_view> names;
+  for (std::span<const base::Option> table : tables())
+    for (const base::Option& row : table) {
+      EXPECT_TRUE(names.insert(row.name).second) << row.name;
+      if (!row.alias.empty()) {
+        EXPECT_TRUE(names.insert(row.alias).second) << row.alias;
+      }
+      EXPECT_EQ(row.name[0], '-') << row.name;
+      // The last row shares no next one's text: only --help and --version
+      // go without.
+      if (&row == &table.back() && row.help.empty()) {
+        EXPECT_TRUE(row.ends) << row.name;
+      }
+    }
+  for (const base::Option& row : pc::machine_options())
+    EXPECT_NE(row.run, base::OptionRun::Report) << row.name;
+  for (const base::Option& row : report::report_options())
+    EXPECT_EQ(row.run, base::OptionRun::Report) << row.name;
+  for (const base::Option& row : pc::program_options())
+    EXPECT_TRUE(row.run == base::OptionRun::Alone && row.ends) << row.name;
+}
+
+// Every option of the tables is in the usage, with its value's name, in
+// the tables' order.
+TEST(OptionTables, TheUsageListsEveryOptionInTheirOrder) {
+  const std::string usage = pc::usage_text(report::report_options());
+  std::size_t at = 0;
+  for (std::span<const base::Option> table : tables())
+    for (const base::Option& row : table) {
+      const std::string heading =
+          std::string(row.name) + (row.value.empty() ? "" : " " + std::string(row.value));
+      // At the start of an entry, or after another option sharing its text.
+      std::size_t found = at;
+      do found = usage.find(heading, found + 1);
+      while (found != std::string::npos && usage.compare(found - 2, 2, "  ") != 0 &&
+             usage.compare(found - 2, 2, ", ") != 0);
+      ASSERT_NE(found, std::string::npos) << heading << " after " << usage.substr(at, 40);
+      at = found;
+    }
+}
+
+// The man page's synopsis is the one the tables make: an option added,
+// renamed or given another value's name in a table and not in the page
+// fails here (the page is to be given the text that this test prints).
+TEST(ManPage, TheSynopsisIsTheTables) {
+  base::Synopsis synopsis;
+  pc::add_synopsis(synopsis);
+  report::add_synopsis(synopsis);
+  EXPECT_EQ(man_section(man_page(), "SYNOPSIS"), synopsis.troff());
+}
+
+// The words of the headings of the man page's OPTIONS: the text of their
+// line after the macro, without its fonts, escapes and quotes.
+std::vector<std::vector<std::string>> option_headings() {
+  std::istringstream section(man_section(man_page(), "OPTIONS"));
+  std::vector<std::vector<std::string>> headings;
+  bool next = false;
+  for (std::string line; std::getline(section, line);) {
+    if (line == ".TP") {
+      next = true;
+      continue;
+    }
+    if (!next) continue;
+    next = false;
+    std::string plain;
+    for (std::size_t i = line.find(' ') + 1; i < line.size(); ++i) {
+      if (line.compare(i, 2, "\\f") == 0) {
+        i += 2;  // the font's letter
+      } else if (line[i] == '\\') {
+        continue;
+      } else {
+        plain += line[i] == '"' || line[i] == ',' ? ' ' : line[i];
+      }
+    }
+    std::istringstream words(plain);
+    headings.emplace_back();
+    for (std::string w; words >> w;) headings.back().push_back(w);
+  }
+  return headings;
+}
+
+// Each option of the tables heads a paragraph of the man page's OPTIONS,
+// with the value's name of the tables.
+TEST(ManPage, DescribesEveryOptionWithItsValue) {
+  const auto headings = option_headings();
+  ASSERT_GT(headings.size(), 20u);
+  for (std::span<const base::Option> table : tables())
+    for (const base::Option& row : table) {
+      bool described = false;
+      for (const auto& words : headings)
+        for (std::size_t i = 0; i < words.size(); ++i)
+          if (words[i] == row.name)
+            described |= row.value.empty() || (i + 1 < words.size() && words[i + 1] == row.value);
+      EXPECT_TRUE(described) << row.name << " " << row.value;
+    }
 }
 
 }  // namespace
