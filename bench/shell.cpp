@@ -52,6 +52,7 @@
 
 #include "anchor.h"
 #include "app/layout.h"
+#include "app/reset.h"
 #include "app/sonovia.h"
 #include "app/tone.h"
 #include "fm/fmdrv.h"
@@ -65,17 +66,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Frequency step
 
-// The generator state a new run starts with, as far as these benchmarks
-// change it.
-void restart_generator() {
-  app::fr = 440.0f;
-  app::s = 1.0f;
-  app::FR = 577;
-  app::on = 0;
-  app::discolor = 10;
-  app::siz = 2;
-}
-
 pc::MachineConfig headless() {
   pc::MachineConfig c;
   c.headless = true;
@@ -85,14 +75,12 @@ pc::MachineConfig headless() {
 // The program as start-up leaves it, without the title screen and the loop.
 struct StartedShell {
   StartedShell() : machine(headless()), current(machine) {
-    restart_generator();
-    toolkit::restart_toolkit();
+    app::reset_modules();
     toolkit::xv_init(0, 9);
     app::init_sound();
     app::build_windows();
     toolkit::open_window(app::frame1);
   }
-  ~StartedShell() { restart_generator(); }
   pc::Nanos now() { return machine.clock().now(); }
 
   pc::Machine machine;
@@ -593,8 +581,7 @@ void BM_KeyToSound(benchmark::State& state, Change change) {
       pc::Machine m({}, std::make_unique<PlannedKeys>(std::move(sdl), std::move(plan), end, probe));
       pc::CurrentMachine cm(m);
       m.audio().line_out().add_sink(watch);
-      restart_generator();
-      toolkit::restart_toolkit();
+      app::reset_modules();
       char name[] = "sonovia";
       char* argv[] = {name, nullptr};
       try {
@@ -605,7 +592,6 @@ void BM_KeyToSound(benchmark::State& state, Change change) {
       stats = host::sound_output_stats(out);
     }
     g_tap.probe.store(nullptr, std::memory_order_release);
-    restart_generator();
     const Findings f = collect(probe);
     if (f.to_device.size() < static_cast<std::size_t>(f.presses))
       state.SkipWithError("a change never reached the device");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/graph.h"
 #include "app/layout.h"
@@ -19,6 +20,14 @@ int COr = 0;
 int ir = 0;
 float ijkfreq = 500.0f;
 unsigned char refgray[kReferencePoints];
+
+void reset_correct() {
+  std::fill(std::begin(COR), std::end(COR), 0.0f);
+  COr = 0;
+  ir = 0;
+  ijkfreq = 500.0f;
+  std::fill(std::begin(refgray), std::end(refgray), 0);
+}
 
 void SetCor(Xv_opaque obj) {
   COr = obj->v.ssetting.sel_setting == 1 ? 0 : 1;

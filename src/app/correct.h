@@ -20,6 +20,9 @@ extern float ijkfreq;                 // reference frequency in Hz
 // The levels of the last reference sweep: point p is F-number p + 1 of
 // block 7. Kept apart from the store, whose sweeps it would not match.
 extern unsigned char refgray[kReferencePoints];
+// Every global above back to the value its definition gives: COR all 0, as
+// before start-up sets it to 1.
+void reset_correct();
 
 void SetCor(Xv_opaque obj);
 void swcor(Xv_opaque = nullptr);

@@ -11,6 +11,12 @@ int meer = 0;
 int twd = 0;
 char buffer[10];
 
+void reset_display() {
+  meer = 0;
+  twd = 0;
+  std::memset(buffer, 0, sizeof buffer);
+}
+
 void drawA(int x, int y, int z) {
   pc::line(x, y, x, y + 12 * z);
 }

@@ -7,6 +7,8 @@ namespace app {
 extern int meer;         // characters in the last number drawn
 extern int twd;          // 1 while the second line is drawn: it never clears
 extern char buffer[10];  // the text of the number being drawn
+// Every global above back to the value its definition gives.
+void reset_display();
 
 void drawA(int x, int y, int z);
 void drawB(int x, int y, int z);

@@ -26,6 +26,12 @@ char BUF[20];
 char filen[20][13];
 Xv_opaque menu1 = nullptr;
 
+void reset_files() {
+  std::memset(BUF, 0, sizeof BUF);
+  std::memset(filen, 0, sizeof filen);
+  menu1 = nullptr;
+}
+
 namespace {
 
 constexpr int kMaxFiles = 20;

@@ -23,6 +23,8 @@ using base::read_measurement;
 extern char BUF[20];        // the current file name
 extern char filen[20][13];  // the names the picker offers
 extern Xv_opaque menu1;     // the picker while it exists
+// Every global above back to the value its definition gives.
+void reset_files();
 
 void savename(Xv_opaque obj);
 int SAVE();

@@ -28,6 +28,24 @@ int hx = 0, hy = 0;
 
 namespace {
 
+// The store as start-up leaves it.
+void empty_store() {
+  for (auto& point : gray) std::fill(std::begin(point), std::end(point), 0);
+  tel = 1;
+  grt = 0;
+}
+
+}  // namespace
+
+void reset_graph() {
+  empty_store();
+  gri = 1;
+  CUg = 1;
+  hx = hy = 0;
+}
+
+namespace {
+
 constexpr int kTrace = 9, kMark = 13, kLabel = 14;
 
 int y_of(int level) {
@@ -53,7 +71,8 @@ void draw_grid() {
   pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);
 }
 
-void draw_axes(float s) {
+// `per_30px`: F-numbers per 30 pixels, negative for a sweep downwards.
+void draw_axes(float per_30px) {
   pc::setcolor(14);
   pc::line(22, 0, 22, 290);
   pc::line(10, 280, 600, 280);
@@ -66,7 +85,7 @@ void draw_axes(float s) {
   if (points_shown()) {
     for (int k = 2; k <= 18; k += 2) {
       std::snprintf(text, sizeof text, "%.1f",
-                    static_cast<double>(hertz(static_cast<float>(swstart) + k * s)));
+                    static_cast<double>(hertz(static_cast<float>(swstart) + k * per_30px)));
       pc::outtextxy(72 + 30 * (k - 2), 290, text);
     }
   }
@@ -92,20 +111,18 @@ bool trace_at(int x, int y) {
 }  // namespace
 
 void store_afresh() {
-  for (auto& point : gray) std::fill(std::begin(point), std::end(point), 0);
-  tel = 1;
-  grt = 0;
+  empty_store();
   close_window(frame8);
 }
 
 void graf(Xv_opaque) {
   if (lo == 1) return;
   const float a = points_shown() ? 540.0f / static_cast<float>(tel) : 540.0f;
-  float s = 30.0f / a;
-  if (swstart > swstop) s = -s;
+  float per_30px = 30.0f / a;
+  if (swstart > swstop) per_30px = -per_30px;
   pc::clearviewport();
   if (gri == 1) draw_grid();
-  if (!scop) draw_axes(s);
+  if (!scop) draw_axes(per_30px);
   if (!points_shown()) {
     pc::settextstyle(pc::DEFAULT_FONT, pc::HORIZ_DIR, 1);
     return;
@@ -144,7 +161,7 @@ void CURm(Xv_opaque) {
     pc::putpixel(hx, hy, kTrace);
   }
   const int x = ie_locx, y = ie_locy;
-  if (ie_code == 256 && CUg == 1 && trace_at(x, y)) {
+  if (ie_code == kPointerMoved && CUg == 1 && trace_at(x, y)) {
     hx = x;
     hy = y;
     if (!(pc::getpixel(x, y) == kLabel && pc::getpixel(x, y + 1) != kLabel &&
@@ -164,7 +181,7 @@ void CURm(Xv_opaque) {
     pc::delay(200);
     wait_sync();
     xv_set(frame8, graftitel);
-  } else if (ie_code == 1001 &&
+  } else if (ie_code == kLeftPressed &&
              (trace_at(x, y) || pc::getpixel(x, y + 2) == kTrace ||
               pc::getpixel(x + 1, y) == kTrace || pc::getpixel(x - 1, y) == kTrace)) {
     char text[32];

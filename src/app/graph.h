@@ -18,6 +18,8 @@ extern int grt;                                // columns in use; while measurin
 extern int gri;                                // grid on (1) or off (0)
 extern int CUg;                                // cursor readout on (1) or off (0)
 extern int hx, hy;                             // where the last cursor mark stands
+// Every global above back to the value its definition gives.
+void reset_graph();
 
 // The store holds sweeps measured over the limits swstart, swstop at the
 // multiplier oc, and no others: whatever changes one of these to another

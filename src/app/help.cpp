@@ -11,6 +11,10 @@ using namespace toolkit;
 
 int bugo = 1;
 
+void reset_help() {
+  bugo = 1;
+}
+
 namespace {
 
 const char kHelpText[] =

@@ -5,6 +5,8 @@
 namespace app {
 
 extern int bugo;  // 1 until the help text has been written into its pane
+// The global above back to the value its definition gives.
+void reset_help();
 
 void help();
 void firror();

@@ -25,18 +25,18 @@ using input::cursor_off;
 
 namespace {
 
-// Event codes: a character, or 2000 + the scan code of a key without one.
+// Event codes: a character, or kExtendedKey + the scan code of a key without one.
 enum : int {
   kEnter = 13,
   kEsc = 27,
   kPlus = 43,
   kMinus = 45,
   kGrave = 96,
-  kUp = 2072,
-  kDown = 2080,
-  kLeft = 2075,
-  kRight = 2077,
-  kF1 = 2059,
+  kUp = kExtendedKey + 72,
+  kDown = kExtendedKey + 80,
+  kLeft = kExtendedKey + 75,
+  kRight = kExtendedKey + 77,
+  kF1 = kExtendedKey + 59,
   kF2,
   kF3,
   kF4,
@@ -46,12 +46,12 @@ enum : int {
   kF8,
   kF9,
   kF10,
-  kAltF = 2033,
-  kAltM = 2050,
-  kAltO = 2024,
-  kAltP = 2025,
-  kAltS = 2031,
-  kAltX = 2045,
+  kAltF = kExtendedKey + 33,
+  kAltM = kExtendedKey + 50,
+  kAltO = kExtendedKey + 24,
+  kAltP = kExtendedKey + 25,
+  kAltS = kExtendedKey + 31,
+  kAltX = kExtendedKey + 45,
 };
 
 constexpr int kSteps = 6;

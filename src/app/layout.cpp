@@ -29,6 +29,20 @@ Xv_opaque canvas1, canvas2, canvas3, canvas4, canvas5;
 Xv_opaque tty1, tty2, tty3;
 Xv_opaque text1, text2, text3;
 
+void reset_layout() {
+  for (Xv_opaque* handle :
+       {&frame1,   &frame2,   &frame3,   &frame4,   &frame5,   &frame6,   &frame7,   &frame8,
+        &frame9,   &frame10,  &frame11,  &frame12,  &button1,  &button2,  &button3,  &button4,
+        &button5,  &button6,  &button7,  &button8,  &button9,  &button10, &button13, &button15,
+        &button16, &button17, &button20, &button21, &button22, &button23, &button25, &button26,
+        &button27, &button28, &button29, &button30, &button31, &button32, &button33, &button34,
+        &button35, &button36, &button37, &button39, &button40, &setting1, &setting2, &setting3,
+        &setting4, &setting5, &setting6, &setting7, &setting8, &setting9, &canvas1,  &canvas2,
+        &canvas3,  &canvas4,  &canvas5,  &tty1,     &tty2,     &tty3,     &text1,    &text2,
+        &text3})
+    *handle = nullptr;
+}
+
 namespace {
 
 // A label longer than the record's buffer is cut to it.

@@ -19,6 +19,8 @@ extern Xv_opaque setting1, setting2, setting3, setting4, setting5, setting6, set
 extern Xv_opaque canvas1, canvas2, canvas3, canvas4, canvas5;
 extern Xv_opaque tty1, tty2, tty3;
 extern Xv_opaque text1, text2, text3;
+// Every handle above back to null, as its definition gives.
+void reset_layout();
 
 void build_windows();
 

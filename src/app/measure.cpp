@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "app/correct.h"
 #include "app/graph.h"
@@ -23,6 +24,13 @@ int gra[10];
 int is = 0;
 float XS = 0.0f;
 float PL = 0.0f;
+
+void reset_measure() {
+  std::fill(std::begin(gra), std::end(gra), 0);
+  is = 0;
+  XS = 0.0f;
+  PL = 0.0f;
+}
 
 namespace {
 

@@ -16,6 +16,8 @@ extern int gra[10];  // the last ten levels, for the spike filter
 extern int is;       // next place in gra
 extern float XS;     // x of the current point in the live trace
 extern float PL;     // live trace pixels per F-number
+// Every global above back to the value its definition gives.
+void reset_measure();
 
 int testsb(int fri);
 void SWgo(Xv_opaque = nullptr);

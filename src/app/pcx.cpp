@@ -34,6 +34,14 @@ constexpr TRIPLET ega[16] = {
 int csave = -1;
 int n = -1;
 
+}  // namespace
+
+void reset_pcx() {
+  csave = n = -1;
+}
+
+namespace {
+
 PCXHDR header() {
   PCXHDR h{};
   h.maker = 10;

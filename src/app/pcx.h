@@ -27,6 +27,9 @@ struct PCXHDR {
 #pragma pack(pop)
 static_assert(sizeof(PCXHDR) == 132, "the header record is 132 bytes; the file gets 128");
 
+// The encoder's pending run back to none, as its definition gives.
+void reset_pcx();
+
 void pcxname(Xv_opaque obj);
 int PCX();
 int pcx_xputc(int c, std::FILE* fp);

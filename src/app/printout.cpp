@@ -14,6 +14,10 @@ using namespace toolkit;
 
 pc::viewporttype GI;
 
+void reset_printout() {
+  GI = {};
+}
+
 namespace {
 
 constexpr int kEsc = 0x1B;
@@ -52,8 +56,8 @@ void prtout(int kar) {
   pc::bios_printer(kPrintByte, static_cast<std::uint8_t>(kar), prkeus);
 }
 
-void prtstr(const char* s) {
-  while (*s) prtout(static_cast<unsigned char>(*s++));
+void prtstr(const char* text) {
+  while (*text) prtout(static_cast<unsigned char>(*text++));
 }
 
 // Esc between print lines ends the page early; any other key is dropped.

@@ -10,10 +10,12 @@ namespace app {
 using toolkit::Xv_opaque;
 
 extern pc::viewporttype GI;  // the viewport saved while printing
+// The global above back to the value its definition gives.
+void reset_printout();
 
 void print(Xv_opaque = nullptr);
 void prtout(int kar);
-void prtstr(const char* s);
+void prtstr(const char* text);
 void gratext(Xv_opaque obj);
 
 }  // namespace app

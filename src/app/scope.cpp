@@ -16,6 +16,10 @@ using namespace toolkit;
 
 int scop = 0;
 
+void reset_scope() {
+  scop = 0;
+}
+
 namespace {
 
 constexpr int kCapture = 450;

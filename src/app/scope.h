@@ -8,6 +8,8 @@ namespace app {
 using toolkit::Xv_opaque;
 
 extern int scop;  // 1 while the oscilloscope runs: the graph draws as a scope
+// The global above back to the value its definition gives.
+void reset_scope();
 
 void Scope(Xv_opaque = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/correct.h"
 #include "app/keys.h"
@@ -37,9 +38,29 @@ int on = 0;
 int burn = 0, burf = 0;
 fm::sbInst test = {};
 int prkeus = 0;
-const char* titel = "Sonovia 1.43  ";
+constexpr char kTitle[] = "Sonovia 1.43  ";
+const char* titel = kTitle;
 char swetekst[12] = "SweepGraf";
 char graftitel[64] = "Graph";
+
+void reset_sonovia() {
+  fr = 440.0f;
+  s = 1.0f;
+  FR = 577;
+  oc = 1.0f;
+  set = 2;
+  oldset = 2;
+  lev = co = 0;
+  discolor = 10;
+  siz = 2;
+  on = 0;
+  burn = burf = 0;
+  test = {};
+  prkeus = 0;
+  titel = kTitle;
+  std::strncpy(swetekst, "SweepGraf", sizeof swetekst);
+  std::strncpy(graftitel, "Graph", sizeof graftitel);
+}
 
 namespace {
 

@@ -25,6 +25,8 @@ extern int prkeus;          // BIOS printer port of the printout: 0 first, 1 sec
 extern const char* titel;   // main frame's label and the title screen's first line
 extern char swetekst[12];   // label of the sweep-graph window
 extern char graftitel[64];  // title of the graph window: room for any title given
+// Every global above back to the value its definition gives.
+void reset_sonovia();
 
 // The chip's F-numbers are 10 bits: FR and the sweep limits stay within them.
 using base::kMaxFNumber;

@@ -29,6 +29,16 @@ int del = 1;
 int swda = 0, swua = 0;
 int ocgo = 1;
 
+void reset_sweep() {
+  swstart = swstop = 577;
+  SS = 0.0f;
+  lo = 0;
+  de = 1;
+  del = 1;
+  swda = swua = 0;
+  ocgo = 1;
+}
+
 namespace {
 
 constexpr unsigned long kLowHeap = 30000;

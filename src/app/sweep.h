@@ -17,6 +17,8 @@ extern int de;               // hold time multiplier
 extern int del;              // hold time of one step, ms
 extern int swda, swua;       // start, stop marked since the last sweep
 extern int ocgo;             // 1: the multiplier may change; 0: locked
+// Every global above back to the value its definition gives.
+void reset_sweep();
 
 void sweepd(Xv_opaque = nullptr);
 void sweepu(Xv_opaque = nullptr);

@@ -13,6 +13,11 @@ FMRegsShadow FMRegs = {};
 const unsigned char regBaseTable[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 sbInst defInst = {};
 
+void reset_fmdrv() {
+  FMRegs = {};
+  defInst = {};
+}
+
 namespace {
 
 constexpr std::uint16_t kStatusPort = 0x388;

@@ -41,6 +41,9 @@ static_assert(sizeof(FMRegsShadow) == 33, "the shadow is 33 bytes");
 extern FMRegsShadow FMRegs;
 extern const unsigned char regBaseTable[9];
 extern sbInst defInst;
+// The shadow and the default instrument back to all zero, as their
+// definitions give.
+void reset_fmdrv();
 
 // FMREG
 void SetReg(unsigned char index, unsigned char value);

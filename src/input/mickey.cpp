@@ -25,6 +25,20 @@ pc::viewporttype VP{};
 int cor = 0;
 int incr = 0;
 
+void reset_mickey() {
+  mousex = mousey = 0;
+  mouseb = 0;
+  x_factor = 0;
+  cursor_active = 0;
+  teclado = 0;
+  regs = {};
+  emulacao = 0;
+  pt = nullptr;
+  VP = {};
+  cor = 0;
+  incr = 0;
+}
+
 namespace {
 
 constexpr int kMouse = 0x33, kKeyboard = 0x16;

@@ -18,6 +18,8 @@ extern void* pt;      // the 9 x 9 block under the emulated pointer
 extern pc::viewporttype VP;
 extern int cor;
 extern int incr;
+// Every global above back to the value its definition gives.
+void reset_mickey();
 
 void mouse_init();
 void cursor_on();

@@ -14,6 +14,16 @@ int in_fl = 0;
 tick_function __c_brks[2] = {nullptr, nullptr};
 int __nc_brks = 0;
 
+void reset_tick() {
+  __otimer = nullptr;
+  dosbusy_fl = nullptr;
+  __timers[0] = __timers[1] = nullptr;
+  __ntimers = 0;
+  in_fl = 0;
+  __c_brks[0] = __c_brks[1] = nullptr;
+  __nc_brks = 0;
+}
+
 namespace {
 
 constexpr int kSlots = 2;

@@ -35,5 +35,8 @@ extern int __ntimers;
 extern int in_fl;
 extern tick_function __c_brks[2];
 extern int __nc_brks;
+// Every global above back to the value its definition gives, nothing
+// hooked: for a machine whose vectors are its own again.
+void reset_tick();
 
 }  // namespace input

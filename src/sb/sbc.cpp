@@ -17,6 +17,12 @@ unsigned char* data = nullptr;
 unsigned char* aligned = nullptr;
 unsigned char aligned_physical = 0;
 
+void reset_sbc() {
+  data = nullptr;
+  aligned = nullptr;
+  aligned_physical = 0;
+}
+
 namespace {
 
 constexpr unsigned kReset = 0x226, kReadData = 0x22A, kWrite = 0x22C, kReadStatus = 0x22E;

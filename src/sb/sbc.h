@@ -9,6 +9,8 @@ namespace sb {
 extern unsigned char* data;             // the block allocated for the DMA buffer
 extern unsigned char* aligned;          // the buffer's start, on a 64 KiB page
 extern unsigned char aligned_physical;  // that page: bits 16-19 of its address
+// Every global above back to the value its definition gives: no buffer.
+void reset_sbc();
 
 // The status waits give up after this many reads (65 ms of bus time; the
 // DSP answers a command in tens of microseconds) and go on regardless, so a

@@ -23,14 +23,14 @@ void take_event() {
   while (ie_code < 0) {
     if (input::mkbhit()) {
       ie_code = pc::getch();
-      if (ie_code == 0) ie_code = 2000 + pc::getch();
+      if (ie_code == 0) ie_code = kExtendedKey + pc::getch();
     } else {
       const int oldx = mousex, oldy = mousey, oldb = input::mouseb;
       input::mouse_read();
       if (input::mouseb != oldb) {
-        ie_code = 1000 + 10 * oldb + input::mouseb;
+        ie_code = button_change(oldb, input::mouseb);
       } else if (mousex != oldx || mousey != oldy) {
-        ie_code = input::mouseb == 0 ? 256 : 257;
+        ie_code = input::mouseb == 0 ? kPointerMoved : kPointerDragged;
       }
     }
   }
@@ -172,16 +172,16 @@ void route() {
       window_view(p);
       ie_locx -= o->x;
       ie_locy -= o->y;
-      if (ie_code == 1001) {
+      if (ie_code == kLeftPressed) {
         press_control(o);
-      } else if (ie_code == 1002 && o->menu_name != nullptr) {
+      } else if (ie_code == kRightPressed && o->menu_name != nullptr) {
         menu_show(o->menu_name);
       }
       callback(o->event_handler, o);
       return;
     }
-    // R5: the frame itself.
-    if (ie_code <= 1000 || ie_code >= 1010) {
+    // R5: the frame itself; it acts only on a press while no button was down.
+    if (ie_code <= kButtonChange || ie_code >= button_change(1, 0)) {
       callback(p->event_handler, p);
       return;
     }
@@ -190,12 +190,12 @@ void route() {
       if (!xv_ok) return;
       continue;  // the same event again, on the raised frame
     }
-    if (ie_code == 1002 && p->menu_name != nullptr) {
+    if (ie_code == kRightPressed && p->menu_name != nullptr) {
       menu_show(p->menu_name);
-    } else if (ie_code > 1002 && p->v.sframe.adjust_exit == 1) {
+    } else if (ie_code > kRightPressed && p->v.sframe.adjust_exit == 1) {
       wait_button();
       close_window(p);
-    } else if (ie_code == 1001) {
+    } else if (ie_code == kLeftPressed) {
       move_or_resize(p);
     }
     return;

@@ -54,7 +54,7 @@ void restart_toolkit() {
   nlines = 60;
   insert = 0;
   xv_ok = xv_end = 0;
-  ulttxt[0] = '\0';
+  std::memset(ulttxt, 0, sizeof ulttxt);
   ie_locx = ie_locy = ie_code = ie_shiftcode = 0;
   active_w = active_o = w_base = o_base = nullptr;
   redrawing_frame = 0;

@@ -144,6 +144,18 @@ extern char ulttxt[60];
 extern int ie_locx, ie_locy;
 extern int ie_code;
 extern int ie_shiftcode;
+// The codes ie_code takes besides a key's character code (1 to 255).
+enum : int {
+  kPointerMoved = 256,    // no button down
+  kPointerDragged = 257,  // a button down
+  kButtonChange = 1000,   // + 10 x the old button bits + the new ones
+  kExtendedKey = 2000,    // + the scan code the keyboard gives after a 0
+};
+// The code of the button bits changing from `old_bits` to `new_bits`.
+constexpr int button_change(int old_bits, int new_bits) {
+  return kButtonChange + 10 * old_bits + new_bits;
+}
+inline constexpr int kLeftPressed = button_change(0, 1), kRightPressed = button_change(0, 2);
 extern Xv_opaque active_w, active_o;
 extern Xv_opaque w_base, o_base;
 extern int redrawing_frame;

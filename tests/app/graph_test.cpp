@@ -98,7 +98,7 @@ TEST_F(GraphRepaint, ACursorClickSetsAnFNumberOfTheChipOnly) {
     ASSERT_EQ(pc::getpixel(c.x, 65), 9);
     toolkit::ie_locx = c.x;
     toolkit::ie_locy = 65;
-    toolkit::ie_code = 256;
+    toolkit::ie_code = toolkit::kPointerMoved;
     app::CUg = 1;
     app::CURm();
     EXPECT_EQ(app::FR, c.fr);

@@ -363,7 +363,7 @@ TEST_F(MeasureRefusal, EqualLimitsMeasureNothingAndReleaseTheLock) {
 // the rest of the reference sweep (about 11.4 s) and what follows it; 250
 // from 24 s.
 constexpr int kBefore = 200, kAfter = 160, kLoud = 250;
-constexpr int kF8 = 2000 + 0x42;  // the key's event code: 2000 + its scan code
+constexpr int kF8 = toolkit::kExtendedKey + 0x42;  // the key's event code
 constexpr double kLoudFromMs = 24000;
 
 class ReferenceSweep : public WavShell {

@@ -16,6 +16,7 @@
 #include "app/help.h"
 #include "app/layout.h"
 #include "app/measure.h"
+#include "app/reset.h"
 #include "app/scope.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
@@ -33,8 +34,9 @@ class Shell : public ::testing::Test {
     c.record = path_;
     machine_ = std::make_unique<pc::Machine>(c);
     current_ = std::make_unique<pc::CurrentMachine>(*machine_);
-    restart_shell();
-    toolkit::restart_toolkit();
+    app::reset_modules();
+    // Start-up's own steps, but for the title screen and the timer.
+    std::fill(std::begin(app::COR), std::end(app::COR), 1.0f);
     toolkit::xv_init(0, 9);
     app::init_sound();
     app::build_windows();
@@ -61,41 +63,6 @@ class Shell : public ::testing::Test {
   }
 
  private:
-  // The generator state as a new run starts with it.
-  static void restart_shell() {
-    app::fr = 440.0f;
-    app::s = 1.0f;
-    app::FR = 577;
-    app::oc = 1.0f;
-    app::set = app::oldset = 2;
-    app::lev = app::co = 0;
-    app::discolor = 10;
-    app::siz = 2;
-    app::on = 0;
-    app::burn = app::burf = 0;
-    app::bugo = 1;
-    app::meer = app::twd = 0;
-    app::ocgo = 1;
-    app::swstart = app::swstop = 577;
-    app::SS = 0.0f;
-    app::lo = 0;
-    app::de = app::del = 1;
-    app::swda = app::swua = 0;
-    app::COr = 0;
-    app::ir = 0;
-    app::ijkfreq = 500.0f;
-    std::fill(std::begin(app::COR), std::end(app::COR), 1.0f);
-    std::fill(std::begin(app::gra), std::end(app::gra), 0);
-    app::is = 0;
-    app::XS = app::PL = 0.0f;
-    for (auto& point : app::gray) std::fill(std::begin(point), std::end(point), 0);
-    app::tel = 1;
-    app::grt = 0;
-    app::gri = app::CUg = 1;
-    app::hx = app::hy = 0;
-    app::scop = 0;
-  }
-
   std::string path_;
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<pc::CurrentMachine> current_;

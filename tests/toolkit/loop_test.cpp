@@ -109,7 +109,7 @@ TEST_F(Loop, AButtonIsPushedUntilReleaseThenNotifiedThenGivenTheEvent) {
   EXPECT_EQ(pixel(117, 134), c_normal) << "raised again";
   std::vector<std::string> order;
   for (const Call& c : calls)
-    if (c.code == 1001) order.push_back(c.what);
+    if (c.code == kLeftPressed) order.push_back(c.what);
   EXPECT_EQ(order, (std::vector<std::string>{"interposer", "notify B", "event B"}));
   EXPECT_EQ(b->dx, 12);
 }
@@ -122,7 +122,7 @@ TEST_F(Loop, KeysAndRightPressesGoToTheControlUnderThePointer) {
       "mouse 5 5\nwait 50\nkey y\nwait 50\n");
   std::vector<std::string> seen;
   for (const Call& c : calls)
-    if (c.what != "interposer" && (c.code == 'x' || c.code == 1002 || c.code == 'y'))
+    if (c.what != "interposer" && (c.code == 'x' || c.code == kRightPressed || c.code == 'y'))
       seen.push_back(c.what + " " + std::to_string(c.code) + " " + std::to_string(c.locx) + "," +
                      std::to_string(c.locy));
   // (120, 137) is (5, 5) inside the button; over no frame a key reaches only the interposer.
@@ -140,12 +140,12 @@ TEST_F(Loop, APressOnACoveredFramesButtonRaisesItAndPushesTheButton) {
   open_window(front);
   run(front, "mouse 120 136\nwait 50\npress left\nwait 50\nrelease left\nwait 50\n");
   EXPECT_EQ(active_w, back);
-  int interposer_1001 = 0, notified = 0;
+  int interposed_presses = 0, notified = 0;
   for (const Call& c : calls) {
-    interposer_1001 += c.what == "interposer" && c.code == 1001;
+    interposed_presses += c.what == "interposer" && c.code == kLeftPressed;
     notified += c.what == "notify B";
   }
-  EXPECT_EQ(interposer_1001, 1);
+  EXPECT_EQ(interposed_presses, 1);
   EXPECT_EQ(notified, 1);
 }
 
