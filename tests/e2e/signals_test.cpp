@@ -24,6 +24,9 @@
 namespace {
 
 constexpr std::uintmax_t kSecondOfSamples = 2 * 49716;
+// The longest trace line: a time of 19 digits, the port and value, their
+// spaces and the newline.
+constexpr std::size_t kLongestLine = 19 + 1 + 3 + 1 + 2 + 1;
 
 // Starts the program headless in `dir` on `first` and then a hundred days of
 // device time, which an idle program takes minutes to pass, its port writes
@@ -78,10 +81,16 @@ long long last_write_us(const std::string& path) {
 }
 
 // Empty when the trace is lines "time port value" and nothing else, the
-// last one ended; else what is wrong.
-std::string whole_lines(const std::string& path) {
+// last one ended; else what is wrong. After a SIGKILL the last may be cut:
+// the kernel ends a killed process's write between two pages of the file.
+std::string whole_lines(const std::string& path, bool last_may_be_cut = false) {
   std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (last_may_be_cut && !text.empty() && text.back() != '\n') {
+    const std::size_t end = text.rfind('\n') + 1;
+    if (text.size() - end >= kLongestLine) return "more than a line past the last whole one";
+    text.resize(end);
+  }
   if (text.empty()) return "an empty trace";
   if (text.back() != '\n')
     return "the trace ends inside a line: " + text.substr(text.rfind('\n') + 1);
@@ -154,7 +163,7 @@ TEST(Signals, EachTerminatingSignalEndsASweepAndTheProgramAsStopDoes) {
 
 // Nothing can be done at a SIGKILL: what the files hold then is whole. The
 // header is at most a second behind the sound, and the trace holds whole
-// lines only.
+// lines, but for the end of the line that a kill cut short.
 TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
   e2e::TempDir dir;
   const auto program = start(dir, kSweep, true);
@@ -167,7 +176,7 @@ TEST(Signals, AKillLeavesARecordingThatPlaysAndATraceOfWholeLines) {
   EXPECT_LE(w.data_size + 44, bytes) << "the header tells no more than is there";
   EXPECT_LE(bytes - 44 - w.data_size, kSecondOfSamples) << "at most a second behind";
   EXPECT_EQ(w.riff_size, w.data_size + 36);
-  EXPECT_EQ(whole_lines(dir.file("trace.txt")), "");
+  EXPECT_EQ(whole_lines(dir.file("trace.txt"), true), "");
 }
 
 // Ctrl-C on the main screen, past the title, with the program's own break
