@@ -59,6 +59,19 @@ Tone only_harmonics(Tone tone, int present) {
   return tone;
 }
 
+// Adds Gaussian noise of rms `sigma`; returns the rms of what it added.
+double add_noise(std::vector<double>& x, double sigma, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> gauss(0, sigma);
+  double squares = 0;
+  for (double& v : x) {
+    const double e = sigma > 0 ? gauss(random) : 0;
+    squares += e * e;
+    v += e;
+  }
+  return std::sqrt(squares / x.size());
+}
+
 double phase_error(double a, double b) {
   return std::abs(base::wrap_phase(a - b));
 }
@@ -117,15 +130,7 @@ TEST(SineFit, MeasuresTheNoiseOverALongWindow) {
   const double fs = 48000, f = 1000.7, sigma = 0.003;
   const Tone tone = rich_tone();
   std::vector<double> x = synthesize(tone, f, fs, 4 * 48000);
-  std::mt19937_64 random(20270104);
-  std::normal_distribution<double> gauss(0, sigma);
-  double noise_squares = 0;
-  for (double& v : x) {
-    const double e = gauss(random);
-    noise_squares += e * e;
-    v += e;
-  }
-  const double noise_rms = std::sqrt(noise_squares / x.size());
+  const double noise_rms = add_noise(x, sigma, 20270104);
   const std::optional<SineFit> fit = base::fit_sine(x, {f, fs});
   ASSERT_TRUE(fit);
   EXPECT_NEAR(fit->noise(), noise_rms, 0.01 * noise_rms);
@@ -224,22 +229,26 @@ TEST(SineFit, AnAllZeroWindowIsSilenceWithoutNaN) {
   EXPECT_FALSE(base::fundamentals_agree(*fit, *fit, 1, 1));
 }
 
-// The samples' own rounding at the DC sets the limit, not the fit's sums.
-TEST(SineFit, AHugeDcOffsetLeavesTheToneAlone) {
+// The samples' own rounding at the DC sets the limit, not the fit's sums;
+// nor do the DC's squares swamp the noise's in the residual.
+TEST(SineFit, AHugeDcOffsetLeavesTheToneAndTheNoiseAlone) {
   struct Case {
-    double dc, tolerance;
-  } cases[] = {{1e6, 1e-9}, {-3e9, 1e-6}};
+    double dc, sigma, tolerance;
+  } cases[] = {{1e6, 0, 1e-9}, {-3e9, 0, 1e-6}, {1e6, 1e-4, 1e-5}, {-3e9, 1e-3, 1e-4}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dc);
+    SCOPED_TRACE(testing::Message() << c.dc << ", noise " << c.sigma);
     Tone tone = rich_tone();
     tone.dc = c.dc;
     const double fs = 44100, f = 441.7;
-    const std::optional<SineFit> fit = base::fit_sine(synthesize(tone, f, fs, 5000), {f, fs});
+    std::vector<double> x = synthesize(tone, f, fs, 20000);
+    const double noise = add_noise(x, c.sigma, 3);
+    const std::optional<SineFit> fit = base::fit_sine(x, {f, fs});
     ASSERT_TRUE(fit);
     EXPECT_NEAR(fit->dc, c.dc, std::abs(c.dc) * 1e-15 + c.tolerance);
     for (int k = 1; k <= kMaxHarmonics; ++k)
       EXPECT_NEAR(fit->harmonics[k - 1].amplitude, tone.amplitude[k - 1], c.tolerance) << k;
     EXPECT_LT(phase_error(fit->fundamental().phase, tone.phase[0]), c.tolerance);
+    EXPECT_NEAR(fit->noise(), noise, 0.01 * noise + 1e-6);
   }
 }
 
