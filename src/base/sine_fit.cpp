@@ -28,14 +28,15 @@ double fraction_of_product(double a, double b) {
   return f - std::floor(f);
 }
 
-// Solves the first `n` normal equations a x = b. They are scaled to a unit
-// diagonal first, so that the check sees the basis' geometry and not the
-// window's length; the inverse gives the exact 1-norm condition, cheap at
-// this size. None for a matrix not positive definite or too ill-conditioned.
 struct Solution {
   Vector x;
   double condition;
 };
+
+// Solves the first `n` normal equations a x = b. They are scaled to a unit
+// diagonal first, so that the check sees the basis' geometry and not the
+// window's length; the inverse gives the exact 1-norm condition, cheap at
+// this size. None for a matrix not positive definite or too ill-conditioned.
 std::optional<Solution> solve(Matrix a, Vector b, int n) {
   Vector scale{};
   for (int i = 0; i < n; ++i) {
@@ -94,8 +95,12 @@ std::optional<Solution> solve(Matrix a, Vector b, int n) {
   return Solution{x, condition};
 }
 
-double amplitude_ratio(const SineFit& fit, double rms_squared) {
-  return std::sqrt(rms_squared) / fit.fundamental().amplitude;
+// The squared amplitudes of the harmonics above the fundamental, summed.
+double overtone_squares(const SineFit& fit) {
+  double sum = 0;
+  for (int k = 2; k <= fit.harmonics_present; ++k)
+    sum += std::pow(fit.harmonics[k - 1].amplitude, 2);
+  return sum;
 }
 
 }  // namespace
@@ -223,18 +228,15 @@ std::optional<SineFit> fit_sine(std::span<const double> samples, const SineFitSe
 
 std::optional<double> SineFit::thd() const {
   if (!(fundamental().amplitude > 0)) return std::nullopt;
-  double sum = 0;
-  for (int k = 2; k <= harmonics_present; ++k) sum += std::pow(harmonics[k - 1].amplitude, 2);
-  return amplitude_ratio(*this, sum);
+  return std::sqrt(overtone_squares(*this)) / fundamental().amplitude;
 }
 
 std::optional<double> SineFit::thd_plus_noise() const {
   if (!(fundamental().amplitude > 0)) return std::nullopt;
-  double sum = 0;
-  for (int k = 2; k <= harmonics_present; ++k) sum += std::pow(harmonics[k - 1].amplitude, 2);
-  // Both rms values against the fundamental's peak: a harmonic's rms is its
-  // peak over sqrt 2, the residual's its own.
-  return amplitude_ratio(*this, sum + 2 * residual_rms * residual_rms);
+  // Both rms values taken against the fundamental's peak: a harmonic's rms
+  // is its peak over sqrt 2, the residual's its own.
+  return std::sqrt(overtone_squares(*this) + 2 * residual_rms * residual_rms) /
+         fundamental().amplitude;
 }
 
 std::optional<double> SineFit::harmonic_db(int k) const {

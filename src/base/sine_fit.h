@@ -86,12 +86,13 @@ class SineFitter {
 
   // Unknowns of the fit: the DC and a cosine and a sine for each harmonic.
   static constexpr int kMaxTerms = 1 + 2 * kMaxHarmonics;
+
+ private:
   static constexpr int kGramSize = kMaxTerms * (kMaxTerms + 1) / 2;
   // Samples between re-anchorings of the basis on the exact phase, and the
   // pieces of the sums: rounding grows over one block only.
   static constexpr std::size_t kBlock = 256;
 
- private:
   // Sums over samples of the basis' products (the normal equations' upper
   // triangle, row by row), of the basis times the sample, of its square.
   struct Sums {
