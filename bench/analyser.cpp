@@ -17,6 +17,7 @@ extern "C" {
 #include "app/graph.h"
 #include "app/layout.h"
 #include "app/measure.h"
+#include "app/reset.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "base/event.h"
@@ -30,7 +31,7 @@ constexpr int kRate = pc::kLineOutRate;
 // The program as start-up leaves it, headless.
 struct Program {
   Program() : machine(config()), current(machine) {
-    toolkit::restart_toolkit();
+    app::reset_modules();
     toolkit::xv_init(0, 9);
     app::init_sound();
     app::build_windows();

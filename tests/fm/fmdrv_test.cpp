@@ -50,10 +50,7 @@ pc::MachineConfig no_chip() {
 
 class FmDriverTrace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fm::FMRegs = {};
-    fm::defInst = {};
-  }
+  void SetUp() override { fm::reset_fmdrv(); }
   pc::Machine m{no_chip()};
   pc::CurrentMachine cm{m};
   RegisterLog log{m.bus()};

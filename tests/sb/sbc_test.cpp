@@ -140,9 +140,7 @@ pc::MachineConfig headless(std::string input = "loopback", std::size_t heap = 8u
 // A fresh machine, made current, with the driver's globals as at start.
 struct Rig {
   explicit Rig(pc::MachineConfig config = headless()) : m(std::move(config)), cm(m) {
-    sb::data = nullptr;
-    sb::aligned = nullptr;
-    sb::aligned_physical = 0;
+    sb::reset_sbc();
   }
   pc::Machine m;
   pc::CurrentMachine cm;
