@@ -48,7 +48,10 @@ struct SineFit {
   double dc = 0;
   std::array<Harmonic, kMaxHarmonics> harmonics{};  // [k - 1] is harmonic k
   int harmonics_present = 0;                        // 1 to K: harmonics 1 to this one
-  double residual_rms = 0;                          // over the window, of what the model leaves
+  // The rms over the window of what the model leaves. Found from the sums
+  // (their squares less what the fit explains), it is exact to some 1e-8
+  // of the signal's rms: a floor near 150 dB below the tone.
+  double residual_rms = 0;
   // The 1-norm condition number of the normal equations scaled to a unit
   // diagonal: 1 for a basis orthogonal over the window (whole periods).
   double condition = 0;
