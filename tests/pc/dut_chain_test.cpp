@@ -1,16 +1,25 @@
 // The loopback's device under test: filter responses measured with sines,
-// the chain's parser and its refusals, the seeded noise.
+// the chain's parser and its refusals, the seeded noise, the distortion of
+// cubic and clip against their Fourier series, the delay's phase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "pc/digitizer/dut_chain.h"
 #include "pc/machine/machine.h"
 #include "pc/sound/sample_sink.h"
+#include "thread_allocations.h"
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kFullScale = pc::DutChain::kFullScale;
 
 pc::DutChain chain(const std::string& text) {
   std::string error;
@@ -155,6 +164,208 @@ TEST(DutChainTest, NoiseHasItsRmsAndRepeatsRunToRun) {
     squares += x * x;
   }
   EXPECT_NEAR(squares / n, 2.0, 0.05);
+}
+
+// The sine and cosine amplitudes of harmonic `h` of `y`, which holds a whole
+// number of periods of `cycles` in its length.
+std::complex<double> harmonic(const std::vector<double>& y, int cycles, int h) {
+  const double n = static_cast<double>(y.size());
+  double sine = 0, cosine = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double phase = 2 * kPi * h * cycles * static_cast<double>(i) / n;
+    sine += y[i] * std::sin(phase);
+    cosine += y[i] * std::cos(phase);
+  }
+  return {2 * sine / n, 2 * cosine / n};
+}
+
+// A sine of `amplitude` of full scale through `text`, over 41 periods in
+// 4096 samples (498 Hz), in full scale units; the input alongside.
+struct SineThrough {
+  static constexpr int kLength = 4096, kCycles = 41;
+  std::vector<double> in, out;
+  SineThrough(const std::string& text, double amplitude) {
+    pc::DutChain c = chain(text);
+    for (int n = 0; n < kLength; ++n) {
+      const double x = amplitude * kFullScale * std::sin(2 * kPi * kCycles * n / kLength);
+      in.push_back(x);
+      out.push_back(c.process(x) / kFullScale);
+    }
+  }
+};
+
+TEST(DutChainTest, CubicHasTheThirdHarmonicOfItsClosedForm) {
+  struct Case {
+    double amplitude, a;
+  };
+  const Case cases[] = {{0.5, 1}, {0.8, -0.5}, {1.0, 10}, {0.3, -10}, {0.7, 0}};
+  for (const Case& c : cases) {
+    char text[32];
+    std::snprintf(text, sizeof text, "cubic:%g", c.a);
+    const SineThrough s(text, c.amplitude);
+    const double a3 = c.a * c.amplitude * c.amplitude * c.amplitude;
+    // sin^3 = (3 sin - sin 3) / 4
+    const std::complex<double> first = harmonic(s.out, s.kCycles, 1);
+    const std::complex<double> third = harmonic(s.out, s.kCycles, 3);
+    EXPECT_NEAR(first.real(), c.amplitude + 3 * a3 / 4, 1e-9) << text << " at " << c.amplitude;
+    EXPECT_NEAR(first.imag(), 0, 1e-9) << text;
+    EXPECT_NEAR(third.real(), -a3 / 4, 1e-9) << text << " at " << c.amplitude;
+    EXPECT_NEAR(third.imag(), 0, 1e-9) << text;
+    for (int h : {2, 4, 5, 6}) EXPECT_LT(std::abs(harmonic(s.out, s.kCycles, h)), 1e-9) << text;
+  }
+}
+
+// Harmonic h's sine amplitude of a sine of `amplitude` clipped at +-level,
+// by the midpoint rule over one period.
+double clipped_sine_harmonic(double amplitude, double level, int h) {
+  const int steps = 200000;
+  double sum = 0;
+  for (int i = 0; i < steps; ++i) {
+    const double t = 2 * kPi * (i + 0.5) / steps;
+    sum += std::clamp(amplitude * std::sin(t), -level, level) * std::sin(h * t);
+  }
+  return sum * 2 / steps;
+}
+
+TEST(DutChainTest, ClipCutsEachSampleAndHasTheClippedSinesHarmonics) {
+  struct Case {
+    const char* text;
+    double level, amplitude;
+  };
+  const Case cases[] = {
+      {"clip:0.5", 0.5, 1.0},   {"clip:0.1", 0.1, 0.8},
+      {"clip:0.01", 0.01, 0.9}, {"clip:0.5", 0.5, 0.3},  // below the level: untouched
+      {"clip:2", 2, 1.5},                                // above the converter's own clip
+      {"clip:1", 1, 1.2},
+  };
+  for (const Case& c : cases) {
+    const SineThrough s(c.text, c.amplitude);
+    for (std::size_t n = 0; n < s.in.size(); ++n) {
+      ASSERT_EQ(s.out[n] * kFullScale,
+                std::clamp(s.in[n], -c.level * kFullScale, c.level * kFullScale))
+          << c.text << " sample " << n;
+    }
+    for (int h = 1; h <= 9; ++h) {
+      const std::complex<double> got = harmonic(s.out, s.kCycles, h);
+      const double want = h % 2 ? clipped_sine_harmonic(c.amplitude, c.level, h) : 0;
+      EXPECT_NEAR(got.real(), want, 1e-6) << c.text << " at " << c.amplitude << ", harmonic " << h;
+      EXPECT_NEAR(got.imag(), 0, 1e-6) << c.text << " at " << c.amplitude << ", harmonic " << h;
+    }
+  }
+}
+
+// The text that delays by `samples` of the line out exactly, as far as the
+// number's digits go.
+std::string delay_of_samples(double samples) {
+  char text[48];
+  std::snprintf(text, sizeof text, "delay:%.17g", samples * 1000 / pc::kLineOutRate);
+  return text;
+}
+
+TEST(DutChainTest, DelayIsAPureDelayOfWholeAndFractionalSamples) {
+  struct Case {
+    std::string text;
+    double ms;
+  };
+  const Case cases[] = {
+      {"delay:1", 1},
+      {"delay:2.5", 2.5},
+      {"delay:0.1408", 0.1408},  // the shortest fractional delay
+      {"delay:100", 100},
+      {delay_of_samples(7.5), 7.5 * 1000 / pc::kLineOutRate},
+      {delay_of_samples(100.25), 100.25 * 1000 / pc::kLineOutRate},
+      {delay_of_samples(1000.999), 1000.999 * 1000 / pc::kLineOutRate},
+      {"gain:-6,delay:3.3", 3.3},
+  };
+  for (const Case& c : cases) {
+    const double delay = c.ms / 1000 * pc::kLineOutRate;
+    pc::DutChain dut = chain(c.text);
+    std::vector<double> impulse_response;
+    const double gain = c.text.starts_with("gain:-6") ? std::pow(10.0, -6.0 / 20) : 1;
+    for (int n = 0; n < static_cast<int>(delay) + 64; ++n)
+      impulse_response.push_back(dut.process(n == 0 ? 1 : 0) / gain);
+    for (double hz = 20; hz <= 10000; hz += hz < 100 ? 20 : hz < 1000 ? 100 : 500) {
+      const double w = 2 * kPi * hz / pc::kLineOutRate;
+      std::complex<double> response = 0;
+      for (std::size_t n = 0; n < impulse_response.size(); ++n)
+        response += impulse_response[n] * std::polar(1.0, -w * static_cast<double>(n));
+      // What is left of the phase once the delay's own is taken out.
+      const double residual = std::arg(response * std::polar(1.0, w * delay));
+      EXPECT_LE(std::abs(residual), 0.01 * w * delay) << c.text << " at " << hz << " Hz";
+      EXPECT_NEAR(20 * std::log10(std::abs(response)), 0, 0.01) << c.text << " at " << hz << " Hz";
+    }
+    // The interpolator's 16 taps reach 8 samples either side of the delay.
+    for (std::size_t n = 0; n < impulse_response.size(); ++n) {
+      if (std::abs(static_cast<double>(n) - delay) > 8) {
+        ASSERT_EQ(impulse_response[n], 0) << c.text << " at " << n;
+      }
+    }
+  }
+}
+
+TEST(DutChainTest, WholeSampleDelaysMoveEachSampleUnchanged) {
+  for (const double samples : {0.0, 1.0, 3.0, 1000.0, 4971.0}) {
+    const std::string text = delay_of_samples(samples);
+    pc::DutChain dut = chain(text);
+    const int d = static_cast<int>(samples);
+    std::vector<double> in;
+    for (int n = 0; n < d + 500; ++n) {
+      in.push_back(100 * std::sin(n * 0.37) + (n % 7));
+      const double want = n >= d ? in[n - d] : 0;
+      ASSERT_EQ(dut.process(in[n]), want) << text << " sample " << n;
+    }
+  }
+}
+
+TEST(DutChainTest, NewElementsParseAndBadOnesAreRefusedWithTheirMessage) {
+  for (const char* good : {"cubic:0", "cubic:-10", "cubic:10", "cubic:+0.25", "clip:0.01", "clip:2",
+                           "clip:1", "delay:0", "delay:100", "delay:0.1408", "delay:0.0201142489",
+                           "delay:3.7", "highpass:80,cubic:0.5,clip:0.9,delay:2.5,noise:1"}) {
+    std::string error;
+    EXPECT_TRUE(pc::DutChain::parse(good, error)) << good << ": " << error;
+  }
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cubic", "bad element \"cubic\": cubic takes A"},
+      {"cubic:1:2", "bad element \"cubic:1:2\": cubic takes A"},
+      {"cubic:10.001", "bad element \"cubic:10.001\": the cubic term must lie within +-10"},
+      {"cubic:-11", "bad element \"cubic:-11\": the cubic term must lie within +-10"},
+      {"cubic:x", "bad element \"cubic:x\": \"x\" is not a number"},
+      {"clip", "bad element \"clip\": clip takes LEVEL"},
+      {"clip:0", "bad element \"clip:0\": the clip level must lie between 0.01 and 2"},
+      {"clip:0.009", "bad element \"clip:0.009\": the clip level must lie between 0.01 and 2"},
+      {"clip:2.01", "bad element \"clip:2.01\": the clip level must lie between 0.01 and 2"},
+      {"clip:-0.5", "bad element \"clip:-0.5\": the clip level must lie between 0.01 and 2"},
+      {"clip:nan", "bad element \"clip:nan\": \"nan\" is not a number"},
+      {"delay", "bad element \"delay\": delay takes MS"},
+      {"delay:1:2", "bad element \"delay:1:2\": delay takes MS"},
+      {"delay:-1", "bad element \"delay:-1\": the delay must lie between 0 and 100 ms"},
+      {"delay:100.01", "bad element \"delay:100.01\": the delay must lie between 0 and 100 ms"},
+      {"delay:0.01",
+       "bad element \"delay:0.01\": a delay of a fraction of a sample must be at least 0.1408 ms"},
+      {"delay:0.14",
+       "bad element \"delay:0.14\": a delay of a fraction of a sample must be at least 0.1408 ms"},
+      {"flat,Delay:1",
+       "bad element \"Delay:1\": unknown element (flat, gain, lowpass, highpass, bandpass, notch, "
+       "peak, noise, cubic, clip, delay)"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pc::DutChain::parse(c.text, error)) << c.text;
+    EXPECT_EQ(error, c.message) << c.text;
+  }
+}
+
+TEST(DutChainTest, StagesAllocateNothingAsTheyRun) {
+  pc::DutChain dut = chain("highpass:80,cubic:0.5,noise:1,clip:0.9,delay:100,delay:2.5,delay:0");
+  const std::uint64_t before = testing_support::allocations_on_this_thread();
+  double sum = 0;
+  for (int n = 0; n < 20000; ++n) sum += dut.process(100 * std::sin(n * 0.1));
+  EXPECT_EQ(testing_support::allocations_on_this_thread(), before);
+  EXPECT_TRUE(std::isfinite(sum));
 }
 
 }  // namespace
