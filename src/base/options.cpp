@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <set>
 
@@ -105,6 +106,11 @@ OptionsParsed parse_options(const std::vector<std::string>& argv,
     }
   }
   return parsed;
+}
+
+bool parse_size(const std::string& s, std::size_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
 }
 
 bool same_file(const std::string& a, const std::string& b) {

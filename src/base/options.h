@@ -68,6 +68,9 @@ OptionsParsed parse_options(const std::vector<std::string>& argv,
                             std::span<const std::span<const Option>> tables,
                             const TakeOption& take);
 
+// `s` as a whole decimal count, nothing before or after it.
+bool parse_size(const std::string& s, std::size_t& out);
+
 // Whether two options' paths name one file: the same device and inode when
 // both are there, else the same path once made absolute and normalised
 // (links in it followed). For the refusal of an output over an input.

@@ -160,11 +160,6 @@ Run run_of(int id) {
   }
 }
 
-bool parse_size(const std::string& s, std::size_t& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
-
 // Empty, or why the options of an export or a check do not go together.
 std::string plot_options_clash(const ReportRequest& r) {
   const bool check = r.run == Run::Check;
@@ -242,14 +237,14 @@ std::string take_option(ReportRequest& r, const base::Option& option, const std:
       break;
     case kSweep: {
       std::size_t n = 0;
-      if (!parse_size(v, n) || n < 1 || n > 7) return "--sweep takes 1 to 7";
+      if (!base::parse_size(v, n) || n < 1 || n > 7) return "--sweep takes 1 to 7";
       r.sweep = static_cast<int>(n);
       r.sweep_given = true;
       break;
     }
     case kSmooth: {
       std::size_t n = 0;
-      const bool offered = v.starts_with("1/") && parse_size(v.substr(2), n) &&
+      const bool offered = v.starts_with("1/") && base::parse_size(v.substr(2), n) &&
                            (n == 1 || n == 3 || n == 6 || n == 12 || n == 24 || n == 48);
       if (!offered) return "--smooth takes 1/1, 1/3, 1/6, 1/12, 1/24 or 1/48";
       r.smoothing = static_cast<int>(n);
@@ -260,8 +255,8 @@ std::string take_option(ReportRequest& r, const base::Option& option, const std:
       const std::size_t equals = v.find('=');
       std::size_t n = 0;
       const std::string text = equals == std::string::npos ? "" : v.substr(equals + 1);
-      if (equals == std::string::npos || !parse_size(v.substr(0, equals), n) || n < 1 || n > 7 ||
-          text.empty() || text.size() > 32 ||
+      if (equals == std::string::npos || !base::parse_size(v.substr(0, equals), n) || n < 1 ||
+          n > 7 || text.empty() || text.size() > 32 ||
           !std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; }))
         return "--label takes N=TEXT: a sweep from 1 to 7 and up to 32 printable ASCII characters";
       if (!r.labels[n - 1].empty()) return "--label " + std::to_string(n) + " given twice";

@@ -140,11 +140,6 @@ bool given(const CommandLine& cl, Id id) {
   return (cl.given >> id) & 1u;
 }
 
-bool parse_size(const std::string& s, std::size_t& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
-
 // A word of the program's own: the printer port, read as a decimal number
 // as the program reads it.
 bool port_argument(const std::string& a) {
@@ -217,7 +212,7 @@ std::string take_option(CommandLine& cl, const base::Option& option, const std::
       break;
     case kHeap: {
       std::size_t n = 0;
-      if (!parse_size(v, n) || n < 64 * 1024 || n > (std::size_t(1) << 30))
+      if (!base::parse_size(v, n) || n < 64 * 1024 || n > (std::size_t(1) << 30))
         return "--heap takes a size in bytes from 65536 to 1073741824";
       config.heap_bytes = n;
       break;
@@ -232,7 +227,7 @@ std::string take_option(CommandLine& cl, const base::Option& option, const std::
     }
     case kScale: {
       std::size_t n = 0;
-      if (!parse_size(v, n) || n < 1 || n > 8) return "--scale takes 1 to 8";
+      if (!base::parse_size(v, n) || n < 1 || n > 8) return "--scale takes 1 to 8";
       config.scale = static_cast<int>(n);
       break;
     }
