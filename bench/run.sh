@@ -27,7 +27,7 @@ idle_seconds=${IDLE_SECONDS:-10}
 out=${OUT:-$build/bench-out}
 command -v jq >/dev/null || { echo "run.sh: needs jq (apt-get install jq)" >&2; exit 1; }
 
-names=(analyser digitizer fm fm_realtime graphics platform plot shell toolkit)
+names=(analyser digitizer fm fm_realtime graphics platform plot shell sine_fit toolkit)
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
