@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/digitizer/dut_chain.h"
+#include "pc/digitizer/loopback_input.h"
 #include "pc/machine/machine.h"
 #include "pc/sound/sample_sink.h"
 #include "thread_allocations.h"
@@ -88,48 +90,80 @@ TEST(DutChainTest, FilterResponsesMeasuredWithSines) {
 
 TEST(DutChainTest, BadChainsAreRefusedNamingTheElement) {
   struct Case {
-    std::string text;
+    const char* text;
     const char* message;
   };
   const Case cases[] = {
-      {"", "empty element"},
-      {"flat,,gain:1", "empty element"},
-      {"lowpas:1000", "bad element \"lowpas:1000\": unknown element"},
-      {"highpass:80,lowpas:5000", "\"lowpas:5000\""},
-      {"flat:1", "flat takes no values"},
-      {"gain", "gain takes DB"},
-      {"lowpass", "lowpass takes HZ[:Q]"},
-      {"lowpass:1000:0.7:3", "lowpass takes HZ[:Q]"},
-      {"bandpass:1000", "bandpass takes HZ:Q"},
-      {"notch:1000", "notch takes HZ:Q"},
-      {"peak:1000:1", "peak takes HZ:Q:DB"},
-      {"noise", "noise takes LSB"},
-      {"lowpass:abc", "\"abc\" is not a number"},
-      {"lowpass:1000x", "\"1000x\" is not a number"},
-      {"gain: 3", "\" 3\" is not a number"},
-      {"gain:inf", "is not a number"},
-      {"noise:nan", "is not a number"},
-      {"lowpass:", "\"\" is not a number"},
-      {"lowpass:0", "the frequency must lie between 0 and 24858 Hz"},
-      {"highpass:24858", "the frequency"},
-      {"lowpass:-5", "the frequency"},
-      {"notch:1000:0", "Q must lie between"},
-      {"bandpass:1000:5000", "Q must lie between"},
-      {"peak:1000:1:61", "the peak gain"},
-      {"gain:101", "the gain"},
-      {"noise:-1", "the noise"},
-      {"LOWPASS:1000", "unknown element"},
+      {"", "bad element \"\": empty element"},
+      {"flat,,gain:1", "bad element \"\": empty element"},
+      {"lowpas:1000",
+       "bad element \"lowpas:1000\": unknown element (flat, gain, lowpass, highpass, bandpass, "
+       "notch, "
+       "peak, noise, cubic, clip, delay)"},
+      {"highpass:80,lowpas:5000",
+       "bad element \"lowpas:5000\": unknown element (flat, gain, lowpass, highpass, bandpass, "
+       "notch, "
+       "peak, noise, cubic, clip, delay)"},
+      {"LOWPASS:1000",
+       "bad element \"LOWPASS:1000\": unknown element (flat, gain, lowpass, highpass, bandpass, "
+       "notch, "
+       "peak, noise, cubic, clip, delay)"},
+      {"flat:1", "bad element \"flat:1\": flat takes no values"},
+      {"gain", "bad element \"gain\": gain takes DB"},
+      {"lowpass", "bad element \"lowpass\": lowpass takes HZ[:Q]"},
+      {"lowpass:1000:0.7:3", "bad element \"lowpass:1000:0.7:3\": lowpass takes HZ[:Q]"},
+      {"bandpass:1000", "bad element \"bandpass:1000\": bandpass takes HZ:Q"},
+      {"notch:1000", "bad element \"notch:1000\": notch takes HZ:Q"},
+      {"peak:1000:1", "bad element \"peak:1000:1\": peak takes HZ:Q:DB"},
+      {"noise", "bad element \"noise\": noise takes LSB"},
+      {"lowpass:abc", "bad element \"lowpass:abc\": \"abc\" is not a number"},
+      {"lowpass:1000x", "bad element \"lowpass:1000x\": \"1000x\" is not a number"},
+      {"gain: 3", "bad element \"gain: 3\": \" 3\" is not a number"},
+      {"gain:inf", "bad element \"gain:inf\": \"inf\" is not a number"},
+      {"noise:nan", "bad element \"noise:nan\": \"nan\" is not a number"},
+      {"lowpass:", "bad element \"lowpass:\": \"\" is not a number"},
+      {"lowpass:0", "bad element \"lowpass:0\": the frequency must lie between 0 and 24858 Hz"},
+      {"highpass:24858",
+       "bad element \"highpass:24858\": the frequency must lie between 0 and 24858 Hz"},
+      {"lowpass:-5", "bad element \"lowpass:-5\": the frequency must lie between 0 and 24858 Hz"},
+      {"notch:1000:0", "bad element \"notch:1000:0\": Q must lie between 0.01 and 1000"},
+      {"bandpass:1000:5000",
+       "bad element \"bandpass:1000:5000\": Q must lie between 0.01 and 1000"},
+      {"peak:1000:1:61", "bad element \"peak:1000:1:61\": the peak gain must lie within +-60 dB"},
+      {"gain:101", "bad element \"gain:101\": the gain must lie within +-100 dB"},
+      {"noise:-1", "bad element \"noise:-1\": the noise must lie between 0 and 128 LSB"},
+      {"cubic", "bad element \"cubic\": cubic takes A"},
+      {"cubic:1:2", "bad element \"cubic:1:2\": cubic takes A"},
+      {"cubic:10.001", "bad element \"cubic:10.001\": the cubic term must lie within +-10"},
+      {"cubic:-11", "bad element \"cubic:-11\": the cubic term must lie within +-10"},
+      {"cubic:x", "bad element \"cubic:x\": \"x\" is not a number"},
+      {"clip", "bad element \"clip\": clip takes LEVEL"},
+      {"clip:0", "bad element \"clip:0\": the clip level must lie between 0.01 and 2"},
+      {"clip:0.009", "bad element \"clip:0.009\": the clip level must lie between 0.01 and 2"},
+      {"clip:2.01", "bad element \"clip:2.01\": the clip level must lie between 0.01 and 2"},
+      {"clip:-0.5", "bad element \"clip:-0.5\": the clip level must lie between 0.01 and 2"},
+      {"delay", "bad element \"delay\": delay takes MS"},
+      {"delay:1:2", "bad element \"delay:1:2\": delay takes MS"},
+      {"delay:-1", "bad element \"delay:-1\": the delay must lie between 0 and 100 ms"},
+      {"delay:100.01", "bad element \"delay:100.01\": the delay must lie between 0 and 100 ms"},
+      {"delay:0.01",
+       "bad element \"delay:0.01\": a delay of a fraction of a sample must be at least 0.1408 ms"},
+      {"delay:0.14",
+       "bad element \"delay:0.14\": a delay of a fraction of a sample must be at least 0.1408 ms"},
+      {"flat,Delay:1",
+       "bad element \"Delay:1\": unknown element (flat, gain, lowpass, highpass, bandpass, notch, "
+       "peak, noise, cubic, clip, delay)"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(pc::DutChain::parse(c.text, error)) << c.text;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+    EXPECT_EQ(error, c.message) << c.text;
   }
   std::string many = "flat";
   for (int i = 0; i < 64; ++i) many += ",flat";
   std::string error;
   EXPECT_FALSE(pc::DutChain::parse(many, error));
-  EXPECT_NE(error.find("too many elements"), std::string::npos);
+  EXPECT_EQ(error, "too many elements (at most 64)");
 }
 
 TEST(DutChainTest, TheMachineRefusesABadChainAtStart) {
@@ -266,6 +300,7 @@ TEST(DutChainTest, DelayIsAPureDelayOfWholeAndFractionalSamples) {
   struct Case {
     std::string text;
     double ms;
+    double gain_db = 0;
   };
   const Case cases[] = {
       {"delay:1", 1},
@@ -275,13 +310,13 @@ TEST(DutChainTest, DelayIsAPureDelayOfWholeAndFractionalSamples) {
       {delay_of_samples(7.5), 7.5 * 1000 / pc::kLineOutRate},
       {delay_of_samples(100.25), 100.25 * 1000 / pc::kLineOutRate},
       {delay_of_samples(1000.999), 1000.999 * 1000 / pc::kLineOutRate},
-      {"gain:-6,delay:3.3", 3.3},
+      {"gain:-6,delay:3.3", 3.3, -6},
   };
   for (const Case& c : cases) {
     const double delay = c.ms / 1000 * pc::kLineOutRate;
     pc::DutChain dut = chain(c.text);
     std::vector<double> impulse_response;
-    const double gain = c.text.starts_with("gain:-6") ? std::pow(10.0, -6.0 / 20) : 1;
+    const double gain = std::pow(10.0, c.gain_db / 20);
     for (int n = 0; n < static_cast<int>(delay) + 64; ++n)
       impulse_response.push_back(dut.process(n == 0 ? 1 : 0) / gain);
     for (double hz = 20; hz <= 10000; hz += hz < 100 ? 20 : hz < 1000 ? 100 : 500) {
@@ -317,45 +352,38 @@ TEST(DutChainTest, WholeSampleDelaysMoveEachSampleUnchanged) {
   }
 }
 
-TEST(DutChainTest, NewElementsParseAndBadOnesAreRefusedWithTheirMessage) {
+// Each limit is taken, and a whole number of samples below the
+// interpolator's latency (one sample, 0.0201 ms).
+TEST(DutChainTest, TheNewElementsTakeTheirWholeRanges) {
   for (const char* good : {"cubic:0", "cubic:-10", "cubic:10", "cubic:+0.25", "clip:0.01", "clip:2",
                            "clip:1", "delay:0", "delay:100", "delay:0.1408", "delay:0.0201142489",
                            "delay:3.7", "highpass:80,cubic:0.5,clip:0.9,delay:2.5,noise:1"}) {
     std::string error;
     EXPECT_TRUE(pc::DutChain::parse(good, error)) << good << ": " << error;
   }
-  struct Case {
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"cubic", "bad element \"cubic\": cubic takes A"},
-      {"cubic:1:2", "bad element \"cubic:1:2\": cubic takes A"},
-      {"cubic:10.001", "bad element \"cubic:10.001\": the cubic term must lie within +-10"},
-      {"cubic:-11", "bad element \"cubic:-11\": the cubic term must lie within +-10"},
-      {"cubic:x", "bad element \"cubic:x\": \"x\" is not a number"},
-      {"clip", "bad element \"clip\": clip takes LEVEL"},
-      {"clip:0", "bad element \"clip:0\": the clip level must lie between 0.01 and 2"},
-      {"clip:0.009", "bad element \"clip:0.009\": the clip level must lie between 0.01 and 2"},
-      {"clip:2.01", "bad element \"clip:2.01\": the clip level must lie between 0.01 and 2"},
-      {"clip:-0.5", "bad element \"clip:-0.5\": the clip level must lie between 0.01 and 2"},
-      {"clip:nan", "bad element \"clip:nan\": \"nan\" is not a number"},
-      {"delay", "bad element \"delay\": delay takes MS"},
-      {"delay:1:2", "bad element \"delay:1:2\": delay takes MS"},
-      {"delay:-1", "bad element \"delay:-1\": the delay must lie between 0 and 100 ms"},
-      {"delay:100.01", "bad element \"delay:100.01\": the delay must lie between 0 and 100 ms"},
-      {"delay:0.01",
-       "bad element \"delay:0.01\": a delay of a fraction of a sample must be at least 0.1408 ms"},
-      {"delay:0.14",
-       "bad element \"delay:0.14\": a delay of a fraction of a sample must be at least 0.1408 ms"},
-      {"flat,Delay:1",
-       "bad element \"Delay:1\": unknown element (flat, gain, lowpass, highpass, bandpass, notch, "
-       "peak, noise, cubic, clip, delay)"},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(pc::DutChain::parse(c.text, error)) << c.text;
-    EXPECT_EQ(error, c.message) << c.text;
+}
+
+// Full scale in cubic and clip is the converter's: a loud tone clipped at
+// half of it spans half the codes about the zero level.
+TEST(DutChainTest, ClipLevelsAreOfTheConvertersFullScale) {
+  for (const auto& [text, low, high] : {std::tuple{"clip:0.5", 64, 192},
+                                        {"clip:0.25", 96, 160},
+                                        {"clip:1", 0, 255},
+                                        {"clip:2", 0, 255}}) {
+    pc::LoopbackInput in(chain(text));
+    in.set_line_out([](pc::Nanos) {});
+    std::vector<std::int16_t> tone;
+    for (int n = 0; n < 2000; ++n)
+      tone.push_back(static_cast<std::int16_t>(30000 * std::sin(n * 0.05)));
+    in.consume(0, tone.data(), tone.size());
+    int lowest = 255, highest = 0;
+    for (int n = 0; n < 2000; ++n) {
+      const int code = in.sample(static_cast<pc::Nanos>(n) * pc::kSecond / pc::kLineOutRate);
+      lowest = std::min(lowest, code);
+      highest = std::max(highest, code);
+    }
+    EXPECT_EQ(lowest, low) << text;
+    EXPECT_EQ(highest, high) << text;
   }
 }
 
