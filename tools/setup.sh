@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data hershey-fonts-data
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-  clang libclang-rt-dev jq
+  clang libclang-rt-dev jq nlohmann-json3-dev
   pulseaudio pulseaudio-utils swh-plugins
 )
 
