@@ -20,6 +20,8 @@ namespace base {
 namespace {
 
 using Json = nlohmann::json;
+// Written in the order of its keys here, not sorted.
+using OrderedJson = nlohmann::ordered_json;
 using Harmonics = decltype(PointReading::harmonics_db);
 
 constexpr const char* kFormat = "sonovia companion";
@@ -100,19 +102,19 @@ bool lowercase_hex(std::string_view text, std::size_t digits) {
 
 // --- Writing -------------------------------------------------------------
 
-Json optional_json(const std::optional<double>& v) {
-  return v ? Json(*v) : Json(nullptr);
+OrderedJson optional_json(const std::optional<double>& v) {
+  return v ? OrderedJson(*v) : OrderedJson(nullptr);
 }
 
-Json reading_json(const std::optional<PointReading>& reading) {
+OrderedJson reading_json(const std::optional<PointReading>& reading) {
   if (!reading) return nullptr;
-  Json j = Json::object();
+  OrderedJson j = OrderedJson::object();
   visit_fields(*reading, [&](const char* name, const auto& value) {
     using T = std::decay_t<decltype(value)>;
     if constexpr (std::is_same_v<T, std::optional<double>>) {
       j[name] = optional_json(value);
     } else if constexpr (std::is_same_v<T, Harmonics>) {
-      Json list = Json::array();
+      OrderedJson list = OrderedJson::array();
       for (const auto& h : value) list.push_back(optional_json(h));
       j[name] = std::move(list);
     } else {
@@ -123,8 +125,8 @@ Json reading_json(const std::optional<PointReading>& reading) {
 }
 
 // One line a value; what is not UTF-8 becomes U+FFFD rather than an exception.
-std::string text_of(const Json& j) {
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string text_of(const OrderedJson& j) {
+  return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 // A list of items already written, one a line at `indent` spaces inside its brackets.
@@ -257,7 +259,7 @@ std::string read_version(const Json& top, int* version) {
   if (!v->is_number_integer()) return "version: not an integer";
   if (v->is_number_unsigned() ? v->get<std::uint64_t>() > kCompanionVersion
                               : v->get<std::int64_t>() > kCompanionVersion)
-    return "version " + text_of(*v) + " is newer than this program reads (" +
+    return "version " + v->dump() + " is newer than this program reads (" +
            std::to_string(kCompanionVersion) + ")";
   if (v->get<std::int64_t>() < 1) return "version: not 1 or later";
   *version = v->get<int>();
