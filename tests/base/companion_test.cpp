@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -220,6 +219,14 @@ class SchemaChecker {
     return false;
   }
 
+  // The patterns the schema uses, each checked by hand.
+  static bool matches(const std::string& text, const std::string& pattern) {
+    if (pattern == "^[0-9a-f]{64}$")
+      return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    ADD_FAILURE() << "the checker does not know the pattern " << pattern;
+    return false;
+  }
+
   void fault(const std::string& at, const std::string& what) {
     faults_.push_back((at.empty() ? "/" : at) + ": " + what);
   }
@@ -266,8 +273,7 @@ class SchemaChecker {
         const double v = value.get<double>(), limit = rule.get<double>();
         if (low ? v < limit : v > limit) fault(at, keyword + " " + rule.dump());
       } else if (keyword == "pattern") {
-        if (value.is_string() &&
-            !std::regex_search(value.get<std::string>(), std::regex(rule.get<std::string>())))
+        if (value.is_string() && !matches(value.get<std::string>(), rule.get<std::string>()))
           fault(at, "not " + rule.dump());
       } else {
         ADD_FAILURE() << "the checker does not know " << keyword << " at " << at;
