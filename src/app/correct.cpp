@@ -10,6 +10,7 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "fm/fmdrv.h"
+#include "pc/digitizer/readings.h"
 
 namespace app {
 
@@ -57,7 +58,7 @@ void swcor(Xv_opaque) {
   close_window(frame3);
   start_trace(9);
   while (SS != static_cast<float>(swstop)) {
-    measure_point(refgray[tel]);
+    measure_point(refgray[tel], pc::kReferenceReadings);
     SS = SS + 1;
   }
   tel = stored;

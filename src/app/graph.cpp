@@ -12,6 +12,7 @@
 #include "app/sweep.h"
 #include "app/tone.h"
 #include "fm/fmdrv.h"
+#include "pc/digitizer/readings.h"
 #include "pc/display/graphics.h"
 #include "pc/dos/process.h"
 
@@ -33,6 +34,7 @@ void empty_store() {
   for (auto& point : gray) std::fill(std::begin(point), std::end(point), 0);
   tel = 1;
   grt = 0;
+  pc::clear_readings();
 }
 
 }  // namespace

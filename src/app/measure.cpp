@@ -12,6 +12,7 @@
 #include "app/sweep.h"
 #include "fm/fmdrv.h"
 #include "pc/bios/keyboard.h"
+#include "pc/digitizer/readings.h"
 #include "pc/display/graphics.h"
 #include "pc/dos/process.h"
 #include "sb/sbc.h"
@@ -75,11 +76,12 @@ void finish() {
 
 }  // namespace
 
-void measure_point(unsigned char& level) {
+void measure_point(unsigned char& level, int column) {
   fm::SetFreq(1, static_cast<unsigned>(static_cast<int>(SS)));
   pc::delay(static_cast<unsigned>(del));
   XS = std::abs(SS - static_cast<float>(swstart)) * PL;
   level = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
+  pc::keep_reading(tel, column);
   next_point();
 }
 
@@ -132,6 +134,7 @@ void swgomes() {
     sweepstep(new_pass);
     XS = std::abs(SS - static_cast<float>(swstart)) * PL;
     gray[tel][0] = static_cast<unsigned char>(testsb(static_cast<int>(SS)));
+    pc::keep_reading(tel, 0);
     next_point();
   } while (!pc::kbhit());
   finish();
@@ -148,7 +151,7 @@ void swmes() {
     start_trace(grt + 9);
     tel = 0;
     for (SS = static_cast<float>(swstart); step > 0 ? SS <= swstop : SS >= swstop; SS += step) {
-      measure_point(gray[tel][grt]);
+      measure_point(gray[tel][grt], grt);
     }
     // The next pass takes its factors from the table's start again, as a
     // wrap of the continuous sweep does.

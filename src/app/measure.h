@@ -24,9 +24,10 @@ void SWgo(Xv_opaque = nullptr);
 void swgomes();
 void swmes();
 
-// One point of a measuring pass at SS: set, hold, measure into `level`,
-// and on to the next point tel.
-void measure_point(unsigned char& level);
+// One point of a measuring pass at SS: set, hold, measure into `level`
+// (point tel of the store's `column`, as the detector keeps it), and on to
+// the next point tel.
+void measure_point(unsigned char& level, int column);
 // Opens the "SweepGraf" window in front with a fresh trace in `colour`.
 void start_trace(int colour);
 

@@ -6,6 +6,7 @@
 #include "app/layout.h"
 #include "app/sonovia.h"
 #include "pc/bios/keyboard.h"
+#include "pc/digitizer/readings.h"
 #include "pc/display/graphics.h"
 #include "pc/dos/process.h"
 #include "sb/sbc.h"
@@ -53,6 +54,7 @@ void status(int tb, int d, int l) {
 // Keys are read here, not left for the event loop: only Esc ends the scope.
 void Scope(Xv_opaque) {
   grt = 0;
+  pc::clear_readings();
   int tb = 50, d = 20, l = 0;
   int oh = -1;
   xv_set(frame8, "SCOPE");

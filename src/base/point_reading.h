@@ -28,6 +28,8 @@ struct PointReading {
   std::optional<double> stimulus_thd_db;  // the line out's own THD: the floor
   // The fits of the stretch's two halves agree: the device had settled.
   bool settled = false;
+
+  bool operator==(const PointReading&) const = default;
 };
 
 }  // namespace base

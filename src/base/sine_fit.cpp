@@ -105,10 +105,12 @@ double overtone_squares(const SineFit& fit) {
 
 }  // namespace
 
-SineFitter::SineFitter(const SineFitSetup& setup) : setup_(setup) {
+SineFitter::SineFitter(const SineFitSetup& setup, int channels)
+    : setup_(setup), channels_(channels) {
   const double f = setup.frequency_hz, fs = setup.sample_rate_hz;
   valid_ = std::isfinite(f) && std::isfinite(fs) && std::isfinite(setup.start_s) && f > 0 &&
-           2 * f < fs && setup.harmonics >= 1 && setup.harmonics <= kMaxHarmonics;
+           2 * f < fs && setup.harmonics >= 1 && setup.harmonics <= kMaxHarmonics &&
+           channels >= 1 && channels <= kMaxChannels;
   if (!valid_) return;
   accumulated_ = 1;
   while (accumulated_ < setup.harmonics && 2 * (accumulated_ + 1) * f < fs) ++accumulated_;
@@ -132,18 +134,22 @@ void SineFitter::anchor() {
 }
 
 template <class T>
-void SineFitter::add_samples(std::span<const T> samples) {
+void SineFitter::add_samples(std::span<const T> first, std::span<const T> second) {
   if (!valid_) return;
   const int terms = terms_;
+  const bool two = channels_ == 2;
   Vector basis{};
   basis[0] = 1;
-  for (const T sample : samples) {
-    const double x = static_cast<double>(sample);
+  for (std::size_t s = 0; s < first.size(); ++s) {
+    const double x = static_cast<double>(first[s]);
+    const double y = two ? static_cast<double>(second[s]) : 0.0;
     if (count_ % kBlock == 0) {
-      if (count_ == 0) offset_ = x;
+      if (count_ == 0) offset_ = {x, y};
       for (int i = 0; i < kGramSize; ++i) total_.gram[i] += block_.gram[i];
-      for (int i = 0; i < kMaxTerms; ++i) total_.projection[i] += block_.projection[i];
-      total_.squares += block_.squares;
+      for (int c = 0; c < kMaxChannels; ++c) {
+        for (int i = 0; i < kMaxTerms; ++i) total_.projection[c][i] += block_.projection[c][i];
+        total_.squares[c] += block_.squares[c];
+      }
       block_ = Sums{};
       anchor();
     }
@@ -155,14 +161,18 @@ void SineFitter::add_samples(std::span<const T> samples) {
       basis[i + 1] = basis[i - 1] * cos_ + basis[i - 2] * sin_;
     }
     // Taken from the first sample, a large DC leaves the sums their digits.
-    const double d = x - offset_;
+    const double d = x - offset_[0], e = y - offset_[1];
     int g = 0;
     for (int i = 0; i < terms; ++i) {
       const double bi = basis[i];
       for (int j = i; j < terms; ++j) block_.gram[g++] += bi * basis[j];
-      block_.projection[i] += bi * d;
+      block_.projection[0][i] += bi * d;
     }
-    block_.squares += d * d;
+    block_.squares[0] += d * d;
+    if (two) {
+      for (int i = 0; i < terms; ++i) block_.projection[1][i] += basis[i] * e;
+      block_.squares[1] += e * e;
+    }
     const double c = cos_;
     cos_ = c * rotate_cos_ - sin_ * rotate_sin_;
     sin_ = sin_ * rotate_cos_ + c * rotate_sin_;
@@ -170,20 +180,50 @@ void SineFitter::add_samples(std::span<const T> samples) {
   }
 }
 
+// One channel's samples go in alone; a second channel's would be missing.
 void SineFitter::add(std::span<const double> samples) {
-  add_samples(samples);
+  if (channels_ == 1) add_samples(samples, samples);
 }
 void SineFitter::add(std::span<const float> samples) {
-  add_samples(samples);
+  if (channels_ == 1) add_samples(samples, samples);
 }
 void SineFitter::add(std::span<const std::int16_t> samples) {
-  add_samples(samples);
+  if (channels_ == 1) add_samples(samples, samples);
+}
+void SineFitter::add(std::span<const double> first, std::span<const double> second) {
+  if (channels_ == 2 && first.size() == second.size()) add_samples(first, second);
 }
 
-std::optional<SineFit> SineFitter::fit() const {
+SineFitter::Sums SineFitter::sums() const {
+  Sums s;
+  for (int i = 0; i < kGramSize; ++i) s.gram[i] = total_.gram[i] + block_.gram[i];
+  for (int c = 0; c < kMaxChannels; ++c) {
+    for (int i = 0; i < kMaxTerms; ++i)
+      s.projection[c][i] = total_.projection[c][i] + block_.projection[c][i];
+    s.squares[c] = total_.squares[c] + block_.squares[c];
+  }
+  return s;
+}
+
+std::optional<SineFit> SineFitter::fit(int channel) const {
+  return fit_of(sums(), count_, channel);
+}
+
+std::optional<SineFit> SineFitter::fit_since(const Mark& mark, int channel) const {
+  if (mark.count > count_) return std::nullopt;
+  Sums s = sums();
+  for (int i = 0; i < kGramSize; ++i) s.gram[i] -= mark.sums.gram[i];
+  for (int c = 0; c < kMaxChannels; ++c) {
+    for (int i = 0; i < kMaxTerms; ++i) s.projection[c][i] -= mark.sums.projection[c][i];
+    s.squares[c] -= mark.sums.squares[c];
+  }
+  return fit_of(s, count_ - mark.count, channel);
+}
+
+std::optional<SineFit> SineFitter::fit_of(const Sums& sums, std::size_t count, int channel) const {
   const double f = setup_.frequency_hz, fs = setup_.sample_rate_hz;
-  const double n = static_cast<double>(count_);
-  if (!valid_ || n * f < fs) return std::nullopt;
+  const double n = static_cast<double>(count);
+  if (!valid_ || channel < 0 || channel >= channels_ || n * f < fs) return std::nullopt;
   int present = 1;
   while (present < accumulated_ && (fs - 2 * (present + 1) * f) * n >= fs) ++present;
   const int unknowns = 1 + 2 * present;
@@ -193,11 +233,11 @@ std::optional<SineFit> SineFitter::fit() const {
   int g = 0;
   for (int i = 0; i < terms_; ++i) {
     for (int j = i; j < terms_; ++j, ++g) {
-      if (i < unknowns && j < unknowns) a[i][j] = a[j][i] = total_.gram[g] + block_.gram[g];
+      if (i < unknowns && j < unknowns) a[i][j] = a[j][i] = sums.gram[g];
     }
-    if (i < unknowns) b[i] = total_.projection[i] + block_.projection[i];
+    if (i < unknowns) b[i] = sums.projection[channel][i];
   }
-  const double squares = total_.squares + block_.squares;
+  const double squares = sums.squares[channel];
   if (!std::isfinite(squares)) return std::nullopt;
   const std::optional<Solution> solution = solve(a, b, unknowns);
   if (!solution) return std::nullopt;
@@ -206,9 +246,9 @@ std::optional<SineFit> SineFitter::fit() const {
   double explained = 0;
   for (int i = 0; i < unknowns; ++i) explained += x[i] * b[i];
   SineFit fit;
-  fit.samples = count_;
+  fit.samples = count;
   fit.periods = n * f / fs;
-  fit.dc = x[0] + offset_;
+  fit.dc = x[0] + offset_[channel];
   fit.harmonics_present = present;
   for (int k = 1; k <= present; ++k) {
     const double c = x[2 * k - 1], s = x[2 * k];

@@ -73,11 +73,20 @@ struct SineFit {
 // of any size, and ask for the fit of what it holds at any time.
 class SineFitter {
  public:
-  explicit SineFitter(const SineFitSetup& setup);
+  // Unknowns of the fit: the DC and a cosine and a sine for each harmonic.
+  static constexpr int kMaxTerms = 1 + 2 * kMaxHarmonics;
+  // Two channels are two signals over the same samples (a response and its
+  // stimulus): they share the basis and its normal equations, so the second
+  // costs a fraction of the first.
+  static constexpr int kMaxChannels = 2;
+
+  explicit SineFitter(const SineFitSetup& setup, int channels = 1);
 
   void add(std::span<const double> samples);
   void add(std::span<const float> samples);
   void add(std::span<const std::int16_t> samples);
+  // Both channels' next samples, as many of each.
+  void add(std::span<const double> first, std::span<const double> second);
 
   std::size_t samples() const { return count_; }
 
@@ -85,10 +94,7 @@ class SineFitter {
   // cannot be fitted (a rate or frequency not above 0 or not finite, f not
   // below half the rate, K out of range), a sample that is not finite, or a
   // system too ill-conditioned to trust.
-  std::optional<SineFit> fit() const;
-
-  // Unknowns of the fit: the DC and a cosine and a sine for each harmonic.
-  static constexpr int kMaxTerms = 1 + 2 * kMaxHarmonics;
+  std::optional<SineFit> fit(int channel = 0) const;
 
  private:
   static constexpr int kGramSize = kMaxTerms * (kMaxTerms + 1) / 2;
@@ -96,20 +102,34 @@ class SineFitter {
   // pieces of the sums: rounding grows over one block only.
   static constexpr std::size_t kBlock = 256;
 
+ public:
   // Sums over samples of the basis' products (the normal equations' upper
-  // triangle, row by row), of the basis times the sample, of its square.
+  // triangle, row by row), of the basis times each channel's sample, of its
+  // square.
   struct Sums {
     std::array<double, kGramSize> gram{};
-    std::array<double, kMaxTerms> projection{};
-    double squares = 0;
+    std::array<std::array<double, kMaxTerms>, kMaxChannels> projection{};
+    std::array<double, kMaxChannels> squares{};
   };
+  // Where the accumulator stood, to fit what came after it alone (the
+  // second half of a window) on the same time origin.
+  struct Mark {
+    Sums sums;
+    std::size_t count = 0;
+  };
+  Mark mark() const { return {sums(), count_}; }
+  std::optional<SineFit> fit_since(const Mark& mark, int channel = 0) const;
 
+ private:
   template <class T>
-  void add_samples(std::span<const T> samples);
+  void add_samples(std::span<const T> first, std::span<const T> second);
   void anchor();
+  Sums sums() const;
+  std::optional<SineFit> fit_of(const Sums& sums, std::size_t count, int channel) const;
 
   SineFitSetup setup_;
   bool valid_ = false;
+  int channels_ = 1;
   int accumulated_ = 0;  // harmonics below half the rate, at most K
   int terms_ = 1;
   double step_hi_ = 0, step_lo_ = 0;  // f / fs as a sum of two doubles
@@ -117,7 +137,8 @@ class SineFitter {
   double rotate_cos_ = 1, rotate_sin_ = 0;
   double cos_ = 1, sin_ = 0;  // the fundamental's phase at the next sample
   std::size_t count_ = 0;
-  double offset_ = 0;  // the first sample, taken from every sample
+  // Each channel's first sample, taken from its every sample.
+  std::array<double, kMaxChannels> offset_{};
   Sums total_, block_;
 };
 

@@ -296,6 +296,52 @@ TEST(SineFitter, TakesIntegerAndFloatSamplesAsTheirValues) {
   EXPECT_NEAR(exact.noise(), 1 / std::sqrt(12.0), 0.02);
 }
 
+// Two channels share the basis: each fits as it would alone; and what came
+// after a mark fits as a window of its own on the same time origin.
+TEST(SineFitter, AChannelAndAMarkedStretchFitAsTheyWouldAlone) {
+  const double fs = 49716, f = 987.65;
+  Tone other = rich_tone();
+  other.amplitude[0] = 0.2;
+  other.phase[0] = -2.5;
+  other.dc = -40;
+  const std::vector<double> x = synthesize(rich_tone(), f, fs, 1500, 3.25);
+  std::vector<double> y = synthesize(other, f, fs, 1500, 3.25);
+  add_noise(y, 0.01, 5);
+  const SineFitSetup setup{f, fs, 3.25};
+  base::SineFitter both(setup, 2);
+  both.add(std::span(x).first(600), std::span(y).first(600));
+  const base::SineFitter::Mark mark = both.mark();
+  both.add(std::span(x).subspan(600), std::span(y).subspan(600));
+
+  const SineFitSetup later{f, fs, 3.25 + 600 / fs};
+  const struct {
+    const char* what;
+    std::optional<SineFit> got, alone;
+  } cases[] = {
+      {"the first channel", both.fit(0), base::fit_sine(x, setup)},
+      {"the second channel", both.fit(1), base::fit_sine(y, setup)},
+      {"the first after the mark", both.fit_since(mark, 0),
+       base::fit_sine(std::span(x).subspan(600), later)},
+      {"the second after the mark", both.fit_since(mark, 1),
+       base::fit_sine(std::span(y).subspan(600), later)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.got && c.alone);
+    EXPECT_EQ(c.got->samples, c.alone->samples);
+    EXPECT_NEAR(c.got->dc, c.alone->dc, 1e-9);
+    EXPECT_NEAR(c.got->residual_rms, c.alone->residual_rms, 1e-7);
+    for (int k = 0; k < kMaxHarmonics; ++k) {
+      EXPECT_NEAR(c.got->harmonics[k].amplitude, c.alone->harmonics[k].amplitude, 1e-9);
+      EXPECT_NEAR(phase_error(c.got->harmonics[k].phase, c.alone->harmonics[k].phase), 0, 1e-8);
+    }
+  }
+  EXPECT_FALSE(both.fit(2).has_value());
+  base::SineFitter one(setup);
+  one.add(x, y);
+  EXPECT_EQ(one.samples(), 0u) << "a single channel takes no pair";
+}
+
 // y = x + A x^3 of x = a cos wt holds a + 3 A a^3 / 4 at w and A a^3 / 4 at 3 w.
 TEST(SineFit, DistortionOfACubicIsItsClosedForm) {
   const double fs = 48000, f = 1000.3, a = 0.9;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "pc/machine/clock.h"
 #include "pc/machine/service.h"
@@ -35,6 +36,14 @@ class AdcInput : public ServiceClient {
   // The converter's code for the input at device time `t`. Times come in
   // increasing order, never ahead of the clock.
   virtual std::uint8_t sample(Nanos t) = 0;
+  // What the converter hears at full resolution, in its steps around the
+  // zero, at line-out samples first .. first + out.size() - 1 (times already
+  // converted or passed); false when the input no longer has them.
+  virtual bool levels(std::int64_t first, std::span<double> out) {
+    (void)first;
+    (void)out;
+    return false;
+  }
 };
 
 }  // namespace pc

@@ -5,11 +5,13 @@
 namespace pc {
 
 LoopbackInput::LoopbackInput(DutChain chain)
-    : chain_(std::move(chain)), codes_(kHistory, kAdcZero) {}
+    : chain_(std::move(chain)), codes_(kHistory, kAdcZero), levels_(kHistory, 0) {}
 
 void LoopbackInput::push(double line_out) {
-  codes_[static_cast<std::size_t>(next_) % kHistory] =
-      adc_code(chain_.process(line_out * kLsbPerUnit));
+  const double level = chain_.process(line_out * kLsbPerUnit);
+  const std::size_t at = static_cast<std::size_t>(next_) % kHistory;
+  codes_[at] = adc_code(level);
+  levels_[at] = level;
   ++next_;
 }
 
@@ -46,6 +48,15 @@ std::uint8_t LoopbackInput::sample(Nanos t) {
   }
   n = std::max(n, next_ - static_cast<std::int64_t>(kHistory));
   return codes_[static_cast<std::size_t>(n) % kHistory];
+}
+
+bool LoopbackInput::levels(std::int64_t first, std::span<double> out) {
+  const auto count = static_cast<std::int64_t>(out.size());
+  if (first < 0 || first + count > next_ || next_ - first > static_cast<std::int64_t>(kHistory))
+    return false;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = levels_[static_cast<std::size_t>(first + static_cast<std::int64_t>(i)) % kHistory];
+  return true;
 }
 
 }  // namespace pc

@@ -33,6 +33,7 @@ class LoopbackInput final : public AdcInput, public SampleSink {
   // the next sound needs it, so a silent, idle program costs nothing here.
   void silence(std::int64_t first, std::size_t count) override;
   std::uint8_t sample(Nanos t) override;
+  bool levels(std::int64_t first, std::span<double> out) override;
 
  private:
   void push(double line_out);
@@ -41,6 +42,7 @@ class LoopbackInput final : public AdcInput, public SampleSink {
   DutChain chain_;
   std::function<void(Nanos)> render_to_;
   std::vector<std::uint8_t> codes_;
+  std::vector<double> levels_;  // the device's output, before the converter
   std::int64_t next_ = 0;       // index of the next line-out sample to arrive
   std::int64_t silent_to_ = 0;  // silence has arrived up to here
 };

@@ -148,6 +148,7 @@ void SoundBlasterDsp::execute() {
     case kDirectInput:
       // Sample and hold at the command; the converted byte comes later.
       reply(adc_.sample(now), now + kDirectInputTime);
+      if (conversion_watch_) conversion_watch_(now);
       break;
     case kTimeConstant:
       time_constant_ = parameters_[0];

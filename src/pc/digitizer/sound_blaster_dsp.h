@@ -56,6 +56,11 @@ class SoundBlasterDsp final : public PortDevice, public ServiceClient, private D
   void write(std::uint16_t port, std::uint8_t value) override;
   void serve(Nanos now) override { run_to(now); }
 
+  // Told of each direct conversion: the device time it sampled at.
+  void set_conversion_watch(std::function<void(Nanos)> watch) {
+    conversion_watch_ = std::move(watch);
+  }
+
   bool irq_pending() const { return irq_pending_; }
   bool speaker_on() const { return speaker_on_; }
   std::uint8_t time_constant() const { return time_constant_; }
@@ -91,6 +96,7 @@ class SoundBlasterDsp final : public PortDevice, public ServiceClient, private D
   DmaController& dma_;
   AdcInput& adc_;
   Waits waits_;
+  std::function<void(Nanos)> conversion_watch_;
 
   std::deque<Reply> replies_;
   std::uint8_t data_latch_ = 0xFF;  // what 22Ah reads when no byte is waiting

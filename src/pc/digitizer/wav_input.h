@@ -13,6 +13,11 @@ class WavInput final : public AdcInput {
   explicit WavInput(WavSound sound) : sound_(std::move(sound)) {}
 
   std::uint8_t sample(Nanos t) override { return adc_code(value_at(sample_index_at(t)) / 256.0); }
+  bool levels(std::int64_t first, std::span<double> out) override {
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = value_at(first + static_cast<std::int64_t>(i)) / 256.0;
+    return true;
+  }
 
   // The file's sound at line-out sample n, in 16-bit units.
   double value_at(std::int64_t n) const;

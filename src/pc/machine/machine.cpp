@@ -77,6 +77,23 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
     audio_.line_out().add_sink(*lb);
     lb->set_line_out([this](Nanos t) { audio_.line_out().render_to(t + 1); });
   }
+  // The detector watches the chip and the converter's readings; through the
+  // loopback it also hears the line out, the stimulus of gain and phase.
+  Detector::Input watched;
+  watched.levels = [this](std::int64_t first, std::span<double> out) {
+    return digitizer_.adc->levels(first, out);
+  };
+  if (digitizer_.loopback) {
+    watched.steps_per_unit = LoopbackInput::kLsbPerUnit;
+    watched.phase = true;
+  }
+  detector_ = std::make_unique<Detector>(std::move(watched));
+  if (digitizer_.loopback) audio_.line_out().add_sink(*detector_);
+  audio_.line_out().set_register_watch(
+      [this](std::int64_t at, std::uint8_t index, std::uint8_t value) {
+        detector_->register_written(at, index, value);
+      });
+  dsp_.set_conversion_watch([this](Nanos t) { detector_->converted(sample_index_at(t)); });
   if (config_.signals) signals_ = std::make_unique<SignalWatch>();
   if (!config_.trace_ports.empty()) {
     try {
@@ -91,7 +108,11 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
 Machine::~Machine() {
   // The line out plays out its last samples as it goes; the loopback, made
   // after it, is gone by then.
-  if (LoopbackInput* lb = digitizer_.loopback) audio_.line_out().remove_sink(*lb);
+  audio_.line_out().set_register_watch(nullptr);
+  if (LoopbackInput* lb = digitizer_.loopback) {
+    audio_.line_out().remove_sink(*detector_);
+    audio_.line_out().remove_sink(*lb);
+  }
   if (g_current == this) g_current = nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "pc/bus/pic.h"
 #include "pc/bus/port_bus.h"
 #include "pc/bus/vga_status.h"
+#include "pc/digitizer/detector.h"
 #include "pc/digitizer/digitizer_input.h"
 #include "pc/digitizer/sound_blaster_dsp.h"
 #include "pc/display/console.h"
@@ -78,6 +79,8 @@ class Machine {
   AdcInput& adc() { return *digitizer_.adc; }
   // The loopback input, to be fed by the line out; null with another input.
   LoopbackInput* loopback() { return digitizer_.loopback; }
+  // The full-resolution detector beside the digitizer.
+  Detector& detector() { return *detector_; }
   Printers& printers() { return printers_; }
 
   // Closes the --record and --trace-ports files whole (what is written
@@ -189,6 +192,7 @@ class Machine {
   DmaController dma_;
   DigitizerInput digitizer_;
   SoundBlasterDsp dsp_;
+  std::unique_ptr<Detector> detector_;
   Printers printers_;
   SpeakerBeep overflow_beep_{audio_.line_out(), *clock_};
 };

@@ -176,6 +176,9 @@ void LineOut::register_written(Nanos t, std::uint8_t index, std::uint8_t value) 
   last_change_ = t;
   tell_if_quiet();
   deliver(lock);
+  // The watch reads what the sinks got; a pulling device need not wait for it.
+  if (lock.owns_lock()) lock.unlock();
+  if (register_watch_) register_watch_(samples_before(t), index, value);
 }
 
 void LineOut::sound(unsigned hz) {

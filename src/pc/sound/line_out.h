@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -87,6 +88,11 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   Nanos last_change() const;
 
   void register_written(Nanos t, std::uint8_t index, std::uint8_t value) override;
+  // Told of every chip write after the samples before it went to the sinks:
+  // the line-out sample from which it counts, the register and its value.
+  using RegisterWatch =
+      std::function<void(std::int64_t at, std::uint8_t index, std::uint8_t value)>;
+  void set_register_watch(RegisterWatch watch) { register_watch_ = std::move(watch); }
   void serve(Nanos now) override { render_to(now); }
   Nanos next_event(Nanos now) const override;
 
@@ -138,6 +144,7 @@ class LineOut final : public ServiceClient, public Opl2::Listener {
   bool pulled_ = false;
   std::int64_t rendered_ = 0;
   Nanos last_change_ = 0;
+  RegisterWatch register_watch_;
   // The sinks know the line out is silent (as they do before any sound).
   bool told_quiet_ = true;
   std::vector<Piece> pieces_, delivering_;

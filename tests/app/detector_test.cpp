@@ -1,0 +1,269 @@
+// The full-resolution detector beside the program's multi-sweep, through the
+// loopback's chains: each point's gain and phase against the chain's
+// response computed here from its sections' transfer functions, the
+// readings kept in the store's places, and the 8-bit levels untouched.
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/graph.h"
+#include "app/sonovia.h"
+#include "app/sweep.h"
+#include "app/tone.h"
+#include "base/event.h"
+#include "pc/bios/keyboard.h"
+#include "pc/digitizer/readings.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kRate = 49716;
+
+// One second-order section as the chain's element names it, at z = e^(jw):
+// the textbook digital designs by a bilinear transform with warped centre.
+Complex section(const std::string& kind, double hz, double q, double gain_db, Complex z) {
+  const double w0 = 2 * std::numbers::pi * hz / kRate;
+  const double c = std::cos(w0), alpha = std::sin(w0) / (2 * q);
+  const double a = std::pow(10.0, gain_db / 40);
+  double b[3] = {1, 0, 0}, d[3] = {1, 0, 0};
+  if (kind == "lowpass") {
+    b[0] = b[2] = (1 - c) / 2, b[1] = 1 - c;
+  } else if (kind == "highpass") {
+    b[0] = b[2] = (1 + c) / 2, b[1] = -(1 + c);
+  } else if (kind == "bandpass") {
+    b[0] = alpha, b[1] = 0, b[2] = -alpha;
+  } else if (kind == "notch") {
+    b[0] = b[2] = 1, b[1] = -2 * c;
+  } else if (kind == "peak") {
+    b[0] = 1 + alpha * a, b[1] = -2 * c, b[2] = 1 - alpha * a;
+    d[0] = 1 + alpha / a, d[1] = -2 * c, d[2] = 1 - alpha / a;
+    const Complex zi = 1.0 / z;
+    return (b[0] + b[1] * zi + b[2] * zi * zi) / (d[0] + d[1] * zi + d[2] * zi * zi);
+  }
+  d[0] = 1 + alpha, d[1] = -2 * c, d[2] = 1 - alpha;
+  const Complex zi = 1.0 / z;
+  return (b[0] + b[1] * zi + b[2] * zi * zi) / (d[0] + d[1] * zi + d[2] * zi * zi);
+}
+
+// The steady response of a chain of gain:DB and filter elements at `hz`.
+Complex response(const std::string& chain, double hz) {
+  const Complex z = std::polar(1.0, 2 * std::numbers::pi * hz / kRate);
+  Complex h = 1;
+  std::size_t at = 0;
+  while (at < chain.size()) {
+    std::size_t end = chain.find(',', at);
+    if (end == std::string::npos) end = chain.size();
+    std::vector<std::string> f;
+    std::size_t p = at;
+    for (std::size_t colon; (colon = chain.find(':', p)) < end; p = colon + 1)
+      f.push_back(chain.substr(p, colon - p));
+    f.push_back(chain.substr(p, end - p));
+    if (f[0] == "gain") {
+      h *= std::pow(10.0, std::stod(f[1]) / 20);
+    } else {
+      const double q = f.size() > 2 ? std::stod(f[2]) : 1 / std::sqrt(2.0);
+      const double g = f.size() > 3 ? std::stod(f[3]) : 0;
+      h *= section(f[0], std::stod(f[1]), q, g, z);
+    }
+    at = end + 1;
+  }
+  return h;
+}
+
+struct ChainCase {
+  const char* dut;
+  int item;  // the multiplier's item: 1 is 0.5, 7 is 32
+  int from, to;
+};
+
+class DetectorThrough : public test::Shell, public testing::WithParamInterface<ChainCase> {
+ protected:
+  DetectorThrough() : Shell(config()) {}
+  static pc::MachineConfig config() {
+    pc::MachineConfig c;
+    c.dut = GetParam().dut;
+    return c;
+  }
+
+  // One multi-sweep pass from `from` to `to` holding each point `hold` ms.
+  void sweep(int item, int from, int to, int hold) {
+    app::setting2->v.ssetting.sel_setting = item;
+    app::OCT(app::setting2);
+    app::swstart = from;
+    app::swstop = to;
+    app::del = hold;
+    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
+    app::swmes();
+    pc::getch();
+  }
+
+  // How far point `p`'s reading lies from the chain's response.
+  struct Off {
+    double db = 0, degrees = 0;
+  };
+  Off off(const base::PointReading& r) const {
+    const Complex h = response(GetParam().dut, r.frequency_hz);
+    Off o;
+    o.db = std::abs(r.gain_db - 20 * std::log10(std::abs(h)));
+    if (r.phase_deg)
+      o.degrees =
+          std::abs(std::remainder(*r.phase_deg - std::arg(h) * 180 / std::numbers::pi, 360.0));
+    return o;
+  }
+};
+
+// A 20 ms hold settles each chain: gain within 0.05 dB and phase within
+// 0.5 degrees of the computed response at every point the chain leaves
+// above 80 dB below full scale, at the frequency the chip sounded.
+TEST_P(DetectorThrough, AMultiSweepReadsTheChainsResponse) {
+  const ChainCase& c = GetParam();
+  sweep(c.item, c.from, c.to, 20);
+  int checked = 0;
+  Off worst;
+  for (int p = 0; p <= c.to - c.from; ++p) {
+    SCOPED_TRACE("point " + std::to_string(p));
+    const auto& r = machine().detector().reading(p, 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->fnumber, c.from + p);
+    EXPECT_NEAR(r->frequency_hz, app::sounding_hertz(static_cast<float>(c.from + p), app::oc),
+                1e-9);
+    ASSERT_TRUE(r->has_values);
+    ASSERT_TRUE(r->phase_deg.has_value());
+    if (r->level_db < -80) continue;
+    ++checked;
+    worst.db = std::max(worst.db, off(*r).db);
+    worst.degrees = std::max(worst.degrees, off(*r).degrees);
+  }
+  EXPECT_GT(checked, (c.to - c.from) / 2);
+  EXPECT_LT(worst.db, 0.05);
+  EXPECT_LT(worst.degrees, 0.5);
+}
+
+// At the default hold (1 ms and the reading's time) a resonant chain has not
+// settled when the tone moves on: every point that lies further than 0.05 dB
+// or 0.5 degrees off says so, and the demo's chain stays within 0.1 dB and
+// a degree.
+TEST_P(DetectorThrough, AtTheDefaultHoldAPointThatHadNotSettledSaysSo) {
+  const ChainCase& c = GetParam();
+  sweep(c.item, c.from, c.to, 1);
+  int unsettled = 0;
+  for (int p = 0; p <= c.to - c.from; ++p) {
+    SCOPED_TRACE("point " + std::to_string(p));
+    const auto& r = machine().detector().reading(p, 0);
+    ASSERT_TRUE(r && r->has_values);
+    const Off o = off(*r);
+    if (!r->settled) {
+      ++unsettled;
+    } else if (r->periods >= 2) {
+      EXPECT_LT(o.db, 0.05);
+      EXPECT_LT(o.degrees, 0.5);
+    }
+    if (std::string(c.dut) == "highpass:200,lowpass:3000:2") {
+      EXPECT_LT(o.db, 0.1);
+      EXPECT_LT(o.degrees, 1.0);
+    }
+  }
+  if (std::string(c.dut).starts_with("bandpass") || std::string(c.dut).starts_with("notch")) {
+    EXPECT_GT(unsettled, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, DetectorThrough,
+                         testing::Values(ChainCase{"bandpass:1000:3", 4, 150, 700},
+                                         ChainCase{"lowpass:2000:5,gain:-14", 5, 200, 500},
+                                         ChainCase{"notch:1000:4", 4, 250, 420},
+                                         ChainCase{"peak:3000:1:-10,gain:-6", 5, 250, 700},
+                                         ChainCase{"highpass:200,lowpass:3000:2", 2, 60, 700},
+                                         ChainCase{"highpass:200,lowpass:3000:2", 5, 300, 700}));
+
+class DetectorLow : public test::Shell {
+ protected:
+  DetectorLow() : Shell(config()) {}
+  static pc::MachineConfig config() {
+    pc::MachineConfig c;
+    c.dut = "highpass:30";
+    return c;
+  }
+};
+
+// With a 50 ms hold the points reach down to 20 Hz; a point whose stretch
+// holds less than a period of its tone gets no values, never a guess.
+TEST_F(DetectorLow, AFiftyMillisecondHoldReadsDownToTwentyHertz) {
+  app::setting2->v.ssetting.sel_setting = 1;  // multiplier 0.5
+  app::OCT(app::setting2);
+  app::swstart = 1;
+  app::swstop = 120;
+  app::del = 50;
+  machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
+  app::swmes();
+  pc::getch();
+  int read = 0;
+  for (int p = 0; p < 120; ++p) {
+    SCOPED_TRACE("point " + std::to_string(p));
+    const auto& r = machine().detector().reading(p, 0);
+    ASSERT_TRUE(r.has_value());
+    if (r->periods < 1) {
+      EXPECT_FALSE(r->has_values);
+      EXPECT_FALSE(r->phase_deg.has_value());
+      continue;
+    }
+    ASSERT_TRUE(r->has_values);
+    if (r->frequency_hz < 20) continue;
+    ++read;
+    const Complex h = response("highpass:30", r->frequency_hz);
+    EXPECT_NEAR(r->gain_db, 20 * std::log10(std::abs(h)), 0.05);
+    EXPECT_NEAR(std::remainder(*r->phase_deg - std::arg(h) * 180 / std::numbers::pi, 360.0), 0,
+                0.5);
+  }
+  EXPECT_GT(read, 60);
+  EXPECT_FALSE(machine().detector().reading(0, 0)->has_values) << "0.38 Hz in 50 ms";
+}
+
+}  // namespace
+
+namespace {
+
+class DetectorStore : public test::Shell {
+ protected:
+  void sweep(int from, int to) {
+    app::swstart = from;
+    app::swstop = to;
+    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
+    app::swmes();
+    pc::getch();
+  }
+  const std::optional<base::PointReading>& at(int p, int column) {
+    return machine().detector().reading(p, column);
+  }
+};
+
+// A pass's readings go to the column it fills, the reference sweep's to a
+// row of their own; marking other limits empties the graph's store, not the
+// reference.
+TEST_F(DetectorStore, ReadingsTakeTheirPointsPlaceAndGoWithTheStore) {
+  sweep(500, 509);
+  app::grt = 1;
+  sweep(600, 604);
+  for (int p = 0; p < 10; ++p) {
+    ASSERT_TRUE(at(p, 0).has_value()) << p;
+    EXPECT_EQ(at(p, 0)->fnumber, 500 + p);
+  }
+  EXPECT_FALSE(at(10, 0).has_value());
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(at(p, 1)->fnumber, 600 + p);
+  EXPECT_FALSE(at(5, 1).has_value());
+
+  app::swcor();
+  ASSERT_TRUE(at(0, pc::kReferenceReadings).has_value());
+  EXPECT_EQ(at(0, pc::kReferenceReadings)->fnumber, 1);
+  EXPECT_EQ(at(0, pc::kReferenceReadings)->block, 7);
+
+  app::store_afresh();
+  EXPECT_FALSE(at(0, 0).has_value());
+  EXPECT_FALSE(at(0, 1).has_value());
+  EXPECT_TRUE(at(0, pc::kReferenceReadings).has_value());
+}
+
+}  // namespace
