@@ -13,6 +13,7 @@
 #include "app/sonovia.h"
 #include "app/sweep.h"
 #include "app/tone.h"
+#include "pc/digitizer/readings.h"
 #include "pc/dos/alloc.h"
 #include "pc/dos/dir.h"
 #include "pc/dos/readable_file.h"
@@ -80,6 +81,7 @@ int SAVE() {
     firror();
     return 0;
   }
+  pc::save_readings(BUF, image, grt, tel);
   return 1;
 }
 
@@ -98,6 +100,7 @@ int LOAD() {
   std::memcpy(gray, m.levels, sizeof gray);
   // The next sweep goes into this store: the chip plays the file's block.
   take_multiplier(m.multiplier);
+  pc::load_readings(BUF);
   return 1;
 }
 

@@ -2,12 +2,18 @@
 // loopback's chains: each point's gain and phase against the chain's
 // response computed here from its sections' transfer functions, the
 // readings kept in the store's places, and the 8-bit levels untouched.
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "app/files.h"
 #include "app/graph.h"
 #include "app/sonovia.h"
 #include "app/sweep.h"
@@ -264,6 +270,100 @@ TEST_F(DetectorStore, ReadingsTakeTheirPointsPlaceAndGoWithTheStore) {
   EXPECT_FALSE(at(0, 0).has_value());
   EXPECT_FALSE(at(0, 1).has_value());
   EXPECT_TRUE(at(0, pc::kReferenceReadings).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DetectorFiles : public DetectorStore {
+ protected:
+  DetectorFiles() {
+    char name[] = "/tmp/sonovia-readings-XXXXXX";
+    dir_ = mkdtemp(name);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~DetectorFiles() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static int save(const char* name) {
+    std::snprintf(app::BUF, sizeof app::BUF, "%s", name);
+    return app::SAVE();
+  }
+  static int load(const char* name) {
+    std::snprintf(app::BUF, sizeof app::BUF, "%s", name);
+    return app::LOAD();
+  }
+  std::vector<std::optional<base::PointReading>> column(int c, int n) {
+    std::vector<std::optional<base::PointReading>> out;
+    for (int p = 0; p < n; ++p) out.push_back(at(p, c));
+    return out;
+  }
+
+ private:
+  fs::path dir_, old_;
+};
+
+// A save writes the readings beside the file, and a load of it brings them
+// back; one of another save, a broken one or none leaves the store without
+// readings, the first two with a line on standard error.
+TEST_F(DetectorFiles, ASaveKeepsTheReadingsAndALoadTakesThemBack) {
+  sweep(500, 520);
+  const auto saved = column(0, 21);
+  ASSERT_EQ(save("run1"), 1);
+  ASSERT_TRUE(fs::exists("run1.json"));
+  app::store_afresh();
+  ASSERT_FALSE(at(0, 0).has_value());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(load("run1.snv"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(column(0, 21), saved);
+
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    const char* says;  // what the line on standard error begins with; "" for none
+  } cases[] = {
+      {"a companion of another save",
+       [] {
+         // A level of the store changed, as a later save of another sweep would.
+         std::fstream f("run1.snv", std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(1000);
+         f.put('\x01');
+       },
+       "sonovia: run1.json: stale"},
+      {"a broken companion", [] { std::ofstream("run1.json") << "{\"format\": 3"; },
+       "sonovia: run1.json: not a companion file"},
+      {"no companion", [] { fs::remove("run1.json"); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(save("run1"), 1);
+    c.spoil();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(load("run1.snv"), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.says ? 1 : 0) << said;
+    EXPECT_FALSE(at(0, 0).has_value());
+  }
+}
+
+// A companion that cannot be written leaves the measurement saved and says
+// so in one line.
+TEST_F(DetectorFiles, ACompanionThatCannotBeWrittenLeavesTheSaveStanding) {
+  sweep(500, 505);
+  fs::create_directory("run2.json");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(save("run2"), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("sonovia: run2.json", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(fs::file_size("run2.snv"), 7012u);
 }
 
 }  // namespace

@@ -218,7 +218,8 @@ TEST(FilesSave, WritesTheMeasurementUnderTheTypedName) {
     Session s;
     s.run(kAfterTitle + keys(c.key, 100) + kShortSweep + kGraph + "shot graph.png\n" + kSaveButton +
           "shot open.png\n" + typed("run1") + "shot saved.png\n");
-    EXPECT_EQ(s.files(), (std::set<std::string>{"run1.snv"})) << "that case, nothing beside it";
+    EXPECT_EQ(s.files(), (std::set<std::string>{"run1.snv", "run1.json"}))
+        << "that case, and its companion beside it";
     const Bytes b = s.bytes("run1.snv");
     ASSERT_EQ(b.size(), kFileBytes);
     EXPECT_EQ(b[0], 0x00);
@@ -244,23 +245,24 @@ TEST(FilesSave, WritesTheMeasurementUnderTheTypedName) {
 TEST(FilesSave, AcceptsOnlyNamesThePickerCanOffer) {
   struct Case {
     std::string typed;
-    const char* file;  // null: refused
+    const char* file;       // null: refused
+    const char* companion;  // beside what was saved
   } cases[] = {
-      {"Run_2", "Run_2.snv"},
-      {"12345678", "12345678.snv"},
-      {"@^_`{}~!", "@^_`{}~!.snv"},
-      {"#$%&'()-", "#$%&'()-.snv"},
-      {"x", "x.snv"},
-      {"123456789", nullptr},
-      {"a.b", nullptr},
-      {"run1.", nullptr},
-      {"two words", nullptr},
-      {"a+b", nullptr},
-      {"a*", nullptr},
-      {"abcdefghijklmno", nullptr},
-      {"abcdefghijklmnop", nullptr},
-      {"abcdefghijklmnopqrstuvwxyz", nullptr},
-      {"", nullptr},
+      {"Run_2", "Run_2.snv", "Run_2.json"},
+      {"12345678", "12345678.snv", "12345678.json"},
+      {"@^_`{}~!", "@^_`{}~!.snv", "@^_`{}~!.json"},
+      {"#$%&'()-", "#$%&'()-.snv", "#$%&'()-.json"},
+      {"x", "x.snv", "x.json"},
+      {"123456789", nullptr, nullptr},
+      {"a.b", nullptr, nullptr},
+      {"run1.", nullptr, nullptr},
+      {"two words", nullptr, nullptr},
+      {"a+b", nullptr, nullptr},
+      {"a*", nullptr, nullptr},
+      {"abcdefghijklmno", nullptr, nullptr},
+      {"abcdefghijklmnop", nullptr, nullptr},
+      {"abcdefghijklmnopqrstuvwxyz", nullptr, nullptr},
+      {"", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\"");
@@ -268,7 +270,7 @@ TEST(FilesSave, AcceptsOnlyNamesThePickerCanOffer) {
     s.run(kAfterTitle + kGraph + kSaveButton + typed(c.typed) + "shot notice.png\n" + kNoticeOver +
           "shot after.png\n");
     if (c.file) {
-      EXPECT_EQ(s.files(), (std::set<std::string>{c.file}));
+      EXPECT_EQ(s.files(), (std::set<std::string>{c.file, c.companion}));
       EXPECT_EQ(s.bytes(c.file).size(), kFileBytes);
       EXPECT_EQ(s.error_beeps(), 0);
       EXPECT_EQ(e2e::frame_shown(s.shot("after.png"), kGraphWindow, "Graph"), "");
@@ -336,8 +338,11 @@ TEST(FilesSave, SaveOverAnOldFileReplacesItOrKeepsItWhole) {
     if (s.exists("elsewhere")) {
       EXPECT_EQ(s.bytes("elsewhere"), old) << "the link's file untouched";
     }
+    EXPECT_EQ(s.exists("run1.json"), c.saved) << "a companion beside what was saved";
     for (const std::string& name : s.files())
-      EXPECT_TRUE(name == "run1.snv" || name == "run1.snv.part" || name == "elsewhere") << name;
+      EXPECT_TRUE(name == "run1.snv" || name == "run1.json" || name == "run1.snv.part" ||
+                  name == "elsewhere")
+          << name;
   }
 }
 

@@ -76,21 +76,29 @@ void Detector::converted(std::int64_t at) {
   if (!first_conversion_) first_conversion_ = at;
 }
 
+std::optional<base::PointReading>* Detector::cell(int point, int column) {
+  if (point < 0 || point >= base::kPoints || column < 0 || column > kReference) return nullptr;
+  return &store_[static_cast<std::size_t>(point) * (base::kColumns + 1) +
+                 static_cast<std::size_t>(column)];
+}
+
 void Detector::keep(int point, int column) {
-  if (point < 0 || point >= base::kPoints || column < 0 || column > kReference) return;
-  place_ = {point, column};
+  if (cell(point, column)) place_ = {point, column};
 }
 
 const std::optional<base::PointReading>& Detector::reading(int point, int column) const {
   static const std::optional<base::PointReading> kNone;
-  if (point < 0 || point >= base::kPoints || column < 0 || column > kReference) return kNone;
-  return store_[static_cast<std::size_t>(point) * (base::kColumns + 1) +
-                static_cast<std::size_t>(column)];
+  const auto* c = const_cast<Detector*>(this)->cell(point, column);
+  return c ? *c : kNone;
+}
+
+void Detector::place(int point, int column, const std::optional<base::PointReading>& reading) {
+  if (auto* c = cell(point, column)) *c = reading;
 }
 
 void Detector::clear() {
-  for (std::size_t p = 0; p < base::kPoints; ++p)
-    for (std::size_t c = 0; c < base::kColumns; ++c) store_[p * (base::kColumns + 1) + c].reset();
+  for (int p = 0; p < base::kPoints; ++p)
+    for (int c = 0; c < base::kColumns; ++c) cell(p, c)->reset();
 }
 
 // A stretch the program read and placed: its settled part read.
@@ -98,9 +106,7 @@ void Detector::close(std::int64_t at) {
   if (first_conversion_ && sounding_.keyed) {
     const std::int64_t settling = std::max((*first_conversion_ - since_) / 2, kLeastSettling);
     last_ = read(since_ + settling, at, sounding_.fnumber, sounding_.block, sounding_.multiple);
-    if (place_)
-      store_[static_cast<std::size_t>(place_->first) * (base::kColumns + 1) +
-             static_cast<std::size_t>(place_->second)] = last_;
+    if (place_) *cell(place_->first, place_->second) = last_;
   }
   first_conversion_.reset();
   place_.reset();

@@ -67,6 +67,8 @@ class Detector final : public SampleSink {
   // The graph's columns emptied, as its store is when its limits change;
   // the reference sweep's stay.
   void clear();
+  // A reading put in its place from elsewhere (a measurement's companion).
+  void place(int point, int column, const std::optional<base::PointReading>& reading);
   // The reading of the last stretch that closed (for tests and tools).
   const std::optional<base::PointReading>& last() const { return last_; }
 
@@ -82,6 +84,8 @@ class Detector final : public SampleSink {
     bool operator==(const Tone&) const = default;
   };
   Tone tone() const;
+  // The store's place of a point, or null for none.
+  std::optional<base::PointReading>* cell(int point, int column);
   void close(std::int64_t at);
   bool stimulus(std::int64_t first, std::span<double> out) const;
 

@@ -53,6 +53,7 @@ constexpr std::array<base::Option, kMachineRows> kMachine = {{
      .help = "device under test of the loopback (default flat):\n"
              "flat, gain:DB, lowpass:HZ[:Q], highpass:HZ[:Q],\n"
              "bandpass:HZ:Q, notch:HZ:Q, peak:HZ:Q:DB, noise:LSB,\n"
+             "cubic:A, clip:LEVEL, delay:MS,\n"
              "joined by commas"},
     {.id = kInput,
      .name = "--input",
