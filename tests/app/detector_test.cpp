@@ -367,3 +367,135 @@ TEST_F(DetectorFiles, ACompanionThatCannotBeWrittenLeavesTheSaveStanding) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converter's full scale in its steps, the unit of cubic and clip.
+constexpr double kFullScaleSteps = 128;
+
+class DetectorDevice : public test::Shell, public testing::WithParamInterface<const char*> {
+ protected:
+  DetectorDevice() : Shell(config()) {}
+  static pc::MachineConfig config() {
+    pc::MachineConfig c;
+    c.dut = GetParam();
+    return c;
+  }
+  // A pass at multiplier 4 (about 300 Hz to 3 kHz), 20 ms a point.
+  std::vector<base::PointReading> sweep(int from, int to) {
+    app::setting2->v.ssetting.sel_setting = 4;
+    app::OCT(app::setting2);
+    app::swstart = from;
+    app::swstop = to;
+    app::del = 20;
+    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
+    app::swmes();
+    pc::getch();
+    std::vector<base::PointReading> out;
+    for (int p = 0; p <= to - from; ++p) {
+      const auto& r = machine().detector().reading(p, 0);
+      EXPECT_TRUE(r && r->has_values) << "point " << p;
+      if (r && r->has_values) out.push_back(*r);
+    }
+    EXPECT_EQ(out.size(), static_cast<std::size_t>(to - from + 1));
+    return out;
+  }
+  // The device's input at a point, in full-scale units: the line out's
+  // level (its gain taken back out of the reading's level).
+  static double input_amplitude(const base::PointReading& r) {
+    return 127 * std::pow(10.0, (r.level_db - r.gain_db) / 20) / kFullScaleSteps;
+  }
+};
+
+class DetectorCubic : public DetectorDevice {};
+
+// y = x + A x^3 of x = a cos wt: its third harmonic is A a^3 / 4 against a
+// fundamental of a + 3 A a^3 / 4; it makes no even harmonics, so the second
+// and fourth stay at the chip's own tone's.
+TEST_P(DetectorCubic, TheThirdHarmonicIsTheClosedFormsAndTheEvenOnesTheTones) {
+  const double a_term = std::stod(std::string(GetParam()).substr(6));
+  for (const base::PointReading& r : sweep(300, 330)) {
+    SCOPED_TRACE(std::to_string(r.frequency_hz) + " Hz");
+    const double a = input_amplitude(r);
+    const double h1 = a + 3 * a_term * a * a * a / 4, h3 = std::abs(a_term) * a * a * a / 4;
+    ASSERT_TRUE(r.harmonics_db[1].has_value());
+    EXPECT_NEAR(*r.harmonics_db[1], 20 * std::log10(h3 / h1), 0.3);
+    ASSERT_TRUE(r.stimulus_thd_db.has_value());
+    for (int k : {0, 2}) {
+      ASSERT_TRUE(r.harmonics_db[k].has_value());
+      EXPECT_LT(*r.harmonics_db[k], *r.stimulus_thd_db + 3) << "harmonic " << k + 2;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, DetectorCubic, testing::Values("cubic:0.5", "cubic:-0.3"));
+
+class DetectorClip : public DetectorDevice {};
+
+// Harmonic k of a sine of amplitude a clipped at +-level: its Fourier sine
+// coefficient, by the midpoint rule over a period.
+double clipped(double a, double level, int k) {
+  constexpr int kSteps = 200000;
+  double sum = 0;
+  for (int i = 0; i < kSteps; ++i) {
+    const double t = 2 * std::numbers::pi * (i + 0.5) / kSteps;
+    sum += std::clamp(a * std::sin(t), -level, level) * std::sin(k * t);
+  }
+  return 2 * sum / kSteps;
+}
+
+// A hard clip's THD (harmonics 2 to 5) is its Fourier series's.
+TEST_P(DetectorClip, TheDistortionIsTheClippedSinesFourierSeries) {
+  const double level = std::stod(std::string(GetParam()).substr(5));
+  for (const base::PointReading& r : sweep(300, 320)) {
+    SCOPED_TRACE(std::to_string(r.frequency_hz) + " Hz");
+    const double a = input_amplitude(r);
+    const double h1 = clipped(a, level, 1), h3 = clipped(a, level, 3), h5 = clipped(a, level, 5);
+    ASSERT_TRUE(r.thd_db.has_value());
+    EXPECT_NEAR(*r.thd_db, 20 * std::log10(std::hypot(h3, h5) / std::abs(h1)), 0.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DetectorClip, testing::Values("clip:0.5", "clip:0.7"));
+
+class DetectorNoise : public DetectorDevice {};
+
+// Gaussian noise of LSB converter steps rms is the residual's rms.
+TEST_P(DetectorNoise, TheNoiseIsItsRms) {
+  const double lsb = std::stod(std::string(GetParam()).substr(6));
+  for (const base::PointReading& r : sweep(300, 340))
+    EXPECT_NEAR(r.noise_db, 20 * std::log10(lsb / 127), 1.0) << r.frequency_hz << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rms, DetectorNoise, testing::Values("noise:0.5", "noise:2"));
+
+class DetectorDelay : public DetectorDevice {};
+
+// A pure delay turns the phase by -360 f d degrees: the phase's slope over
+// the sweep is the delay's within 1 %.
+TEST_P(DetectorDelay, ThePhasesSlopeIsTheDelay) {
+  const double ms = std::stod(std::string(GetParam()).substr(6));
+  const std::vector<base::PointReading> points = sweep(300, 900);
+  // The phase unwrapped along the sweep, then its least-squares slope.
+  std::vector<double> f, phase;
+  double turns = 0;
+  for (const base::PointReading& r : points) {
+    ASSERT_TRUE(r.phase_deg.has_value());
+    double p = *r.phase_deg + 360 * turns;
+    if (!phase.empty() && p - phase.back() > 180) p -= 360, --turns;
+    if (!phase.empty() && p - phase.back() < -180) p += 360, ++turns;
+    f.push_back(r.frequency_hz);
+    phase.push_back(p);
+  }
+  const double n = static_cast<double>(f.size());
+  double sf = 0, sp = 0, sff = 0, sfp = 0;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    sf += f[i], sp += phase[i], sff += f[i] * f[i], sfp += f[i] * phase[i];
+  }
+  const double slope = (n * sfp - sf * sp) / (n * sff - sf * sf);  // degrees a hertz
+  EXPECT_NEAR(-slope / 360 * 1000, ms, ms * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DetectorDelay, testing::Values("delay:0.5", "delay:3.37"));
+
+}  // namespace
