@@ -101,15 +101,40 @@ void Detector::clear() {
     for (int c = 0; c < base::kColumns; ++c) cell(p, c)->reset();
 }
 
-// A stretch the program read and placed: its settled part read.
+// A stretch the program read: its settled part read, now or once a real
+// loop has answered it.
 void Detector::close(std::int64_t at) {
   if (first_conversion_ && sounding_.keyed) {
     const std::int64_t settling = std::max((*first_conversion_ - since_) / 2, kLeastSettling);
-    last_ = read(since_ + settling, at, sounding_.fnumber, sounding_.block, sounding_.multiple);
-    if (place_) *cell(place_->first, place_->second) = last_;
+    closed_.push_back(
+        {since_ + settling, at, sounding_.fnumber, sounding_.block, sounding_.multiple, place_});
+    read_closed();
   }
   first_conversion_.reset();
   place_.reset();
+}
+
+void Detector::serve(Nanos) {
+  if (!closed_.empty()) read_closed();
+}
+
+void Detector::read_closed() {
+  std::size_t done = 0;
+  for (; done < closed_.size(); ++done) {
+    const Stretch& s = closed_[done];
+    std::optional<base::PointReading> r = read(s);
+    // Samples the line out no longer keeps will not be fitted: the point
+    // gets no values.
+    if (!r && next_ - s.to < static_cast<std::int64_t>(kHistory) / 2) break;
+    if (!r) {
+      r.emplace();
+      r->fnumber = s.fnumber;
+      r->block = s.block;
+    }
+    last_ = r;
+    if (s.place) *cell(s.place->first, s.place->second) = last_;
+  }
+  closed_.erase(closed_.begin(), closed_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 bool Detector::stimulus(std::int64_t first, std::span<double> out) const {
@@ -122,18 +147,18 @@ bool Detector::stimulus(std::int64_t first, std::span<double> out) const {
   return true;
 }
 
-base::PointReading Detector::read(std::int64_t from, std::int64_t to, int fnumber, int block,
-                                  int multiple) {
+std::optional<base::PointReading> Detector::read(const Stretch& s) {
+  const std::int64_t from = s.from, to = s.to;
   base::PointReading r;
-  r.fnumber = fnumber;
-  r.block = block;
+  r.fnumber = s.fnumber;
+  r.block = s.block;
   // The chip's phase increment: F-number x 2^block x multiple over 2^20.
   r.frequency_hz =
-      fnumber * static_cast<double>(kLineOutRate) * (1 << block) * multiple / 2 / (1 << 20);
-  if (to <= from || r.frequency_hz <= 0) return r;
+      s.fnumber * static_cast<double>(kLineOutRate) * (1 << s.block) * s.multiple / 2 / (1 << 20);
+  if (to <= from || r.frequency_hz <= 0 || !input_.levels) return r;
   std::vector<double>& response = response_;
   response.resize(static_cast<std::size_t>(to - from));
-  if (!input_.levels || !input_.levels(from, response)) return r;
+  if (!input_.levels(from, response)) return std::nullopt;
 
   std::vector<double>& line_out = stimulus_;
   line_out.resize(response.size());

@@ -17,11 +17,12 @@
 
 #include "base/measurement.h"
 #include "base/point_reading.h"
+#include "pc/machine/service.h"
 #include "pc/sound/sample_sink.h"
 
 namespace pc {
 
-class Detector final : public SampleSink {
+class Detector final : public SampleSink, public ServiceClient {
  public:
   // Line-out samples kept for the fits: a point's stretch up to 2.6 s.
   static constexpr std::size_t kHistory = std::size_t{1} << 17;
@@ -52,6 +53,10 @@ class Detector final : public SampleSink {
   void consume(std::int64_t first, const std::int16_t* samples, std::size_t count) override;
   void silence(std::int64_t first, std::size_t count) override;
 
+  // A stretch whose answer through a real loop had not arrived when it
+  // closed is read once it has.
+  void serve(Nanos now) override;
+
   // The chip's register `index` took `value` from line-out sample `at` on.
   void register_written(std::int64_t at, std::uint8_t index, std::uint8_t value);
   // The program read the converter at line-out sample `at`.
@@ -72,10 +77,6 @@ class Detector final : public SampleSink {
   // The reading of the last stretch that closed (for tests and tools).
   const std::optional<base::PointReading>& last() const { return last_; }
 
-  // The reading of line-out samples [from, to) at the tone given: what a
-  // closing stretch gets. Public for the tests of the fit itself.
-  base::PointReading read(std::int64_t from, std::int64_t to, int fnumber, int block, int multiple);
-
  private:
   struct Tone {
     int fnumber = 0, block = 0;
@@ -86,7 +87,18 @@ class Detector final : public SampleSink {
   Tone tone() const;
   // The store's place of a point, or null for none.
   std::optional<base::PointReading>* cell(int point, int column);
+  // A closed stretch: its settled samples, its tone and its place.
+  struct Stretch {
+    std::int64_t from = 0, to = 0;
+    int fnumber = 0, block = 0, multiple = 1;
+    std::optional<std::pair<int, int>> place;
+  };
   void close(std::int64_t at);
+  // Reads the closed stretches whose samples the input has, in order.
+  void read_closed();
+  // The reading of a stretch; none while the input does not have its
+  // samples yet.
+  std::optional<base::PointReading> read(const Stretch& s);
   bool stimulus(std::int64_t first, std::span<double> out) const;
 
   Input input_;
@@ -99,6 +111,7 @@ class Detector final : public SampleSink {
   std::int64_t since_ = 0;
   std::optional<std::int64_t> first_conversion_;
   std::optional<std::pair<int, int>> place_;
+  std::vector<Stretch> closed_;  // waiting for the input's samples
   std::optional<base::PointReading> last_;
   std::vector<std::optional<base::PointReading>> store_;
   // The fits' samples, kept from one point to the next.

@@ -43,8 +43,10 @@ DigitizerInput make_digitizer_input(const MachineConfig& config, Clock& clock, h
       };
     }
     links.lost = [&host] { host.sound_device_lost("sound input"); };
-    result.adc =
+    auto input =
         std::make_unique<HostInput>(std::move(capture), clock, config.input_gain_db, links);
+    result.host = input.get();
+    result.adc = std::move(input);
   } else {
     WavSound sound;
     if (error = load_wav(config.input, sound); !error.empty())

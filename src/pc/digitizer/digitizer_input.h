@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "pc/digitizer/adc_input.h"
+#include "pc/digitizer/host_input.h"
 #include "pc/digitizer/loopback_input.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine_config.h"
@@ -16,6 +17,7 @@ namespace pc {
 struct DigitizerInput {
   std::unique_ptr<AdcInput> adc;
   LoopbackInput* loopback = nullptr;  // the same input when it is the loopback
+  HostInput* host = nullptr;          // the same input when it is the host's
 };
 
 // The host's sound input of --input host cannot be opened (no such device,

@@ -98,6 +98,19 @@ std::uint8_t HostInput::sample(Nanos t) {
   return adc_code(history_[static_cast<std::size_t>(n) % kHistory] * steps_per_unit_);
 }
 
+bool HostInput::levels(std::int64_t first, std::span<double> out) {
+  drain();
+  if (failed_ || out.empty()) return !failed_;
+  const auto at = [&](std::size_t i) {
+    return index_for(time_of(first + static_cast<std::int64_t>(i)));
+  };
+  if (at(out.size() - 1) >= taken_ || at(0) < taken_ - static_cast<std::int64_t>(kHistory))
+    return false;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = history_[static_cast<std::size_t>(at(i)) % kHistory] * steps_per_unit_;
+  return true;
+}
+
 void HostInput::serve(Nanos now) {
   drain();
   if (!failed_ && input_->lost()) fail("went away (its device or server)");

@@ -59,6 +59,12 @@ class HostInput final : public AdcInput {
             HostInputLinks links = {});
 
   std::uint8_t sample(Nanos t) override;
+  // The captured samples that answer line-out samples first ..: false until
+  // the loop's answer to the last of them has arrived, and once the first
+  // has left the history.
+  bool levels(std::int64_t first, std::span<double> out) override;
+  // Converter steps per line-out unit: the loopback's scale and the gain.
+  double steps_per_unit() const { return steps_per_unit_; }
   // Takes what arrived, so that the capture never piles up, and runs the
   // probe.
   void serve(Nanos now) override;

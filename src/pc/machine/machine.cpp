@@ -86,9 +86,13 @@ Machine::Machine(MachineConfig config, std::unique_ptr<host::Host> host)
   if (digitizer_.loopback) {
     watched.steps_per_unit = LoopbackInput::kLsbPerUnit;
     watched.phase = true;
+  } else if (digitizer_.host) {
+    // Through a card the phase wanders with its clock: no phase.
+    watched.steps_per_unit = digitizer_.host->steps_per_unit();
   }
   detector_ = std::make_unique<Detector>(std::move(watched));
-  if (digitizer_.loopback) audio_.line_out().add_sink(*detector_);
+  if (watched_line_out()) audio_.line_out().add_sink(*detector_);
+  attach(*detector_);
   audio_.line_out().set_register_watch(
       [this](std::int64_t at, std::uint8_t index, std::uint8_t value) {
         detector_->register_written(at, index, value);
@@ -109,10 +113,8 @@ Machine::~Machine() {
   // The line out plays out its last samples as it goes; the loopback, made
   // after it, is gone by then.
   audio_.line_out().set_register_watch(nullptr);
-  if (LoopbackInput* lb = digitizer_.loopback) {
-    audio_.line_out().remove_sink(*detector_);
-    audio_.line_out().remove_sink(*lb);
-  }
+  if (watched_line_out()) audio_.line_out().remove_sink(*detector_);
+  if (LoopbackInput* lb = digitizer_.loopback) audio_.line_out().remove_sink(*lb);
   if (g_current == this) g_current = nullptr;
 }
 

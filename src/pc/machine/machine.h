@@ -193,6 +193,9 @@ class Machine {
   DigitizerInput digitizer_;
   SoundBlasterDsp dsp_;
   std::unique_ptr<Detector> detector_;
+  // The detector hears the line out, the stimulus of its gain and phase,
+  // where the input answers it: the loopback and the host's loop.
+  bool watched_line_out() const { return digitizer_.loopback || digitizer_.host; }
   Printers printers_;
   SpeakerBeep overflow_beep_{audio_.line_out(), *clock_};
 };
