@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "base/tone_frequency.h"
 #include "report/sweep_db.h"
@@ -48,13 +50,49 @@ double level_db(int level) {
   return 20.0 * std::log10(static_cast<double>(level - kZero) / 127.0);
 }
 
-std::string csv_text(const base::Measurement& m, const MicCal* cal, int smoothing) {
-  const SweepDb db = sweep_db(m, cal, smoothing);
+namespace {
+
+// The readings' columns of a sweep after its level and dB.
+constexpr const char* kReadingColumns[] = {"_phase_deg", "_thd_db",   "_thdn_db",
+                                           "_h2_db",     "_h3_db",    "_h4_db",
+                                           "_h5_db",     "_noise_db", "_settled"};
+
+void put_optional(std::string& out, const std::optional<double>& v) {
+  out += ',';
+  if (v) put_fixed(out, *v);
+}
+
+void put_reading(std::string& out, const base::PointReading* r) {
+  if (!r) {
+    out.append(std::size(kReadingColumns), ',');
+    return;
+  }
+  put_optional(out, r->phase_deg);
+  put_optional(out, r->thd_db);
+  put_optional(out, r->thdn_db);
+  for (const auto& h : r->harmonics_db) put_optional(out, h);
+  put_optional(out, r->noise_db);
+  out += r->settled ? ",1" : ",0";
+}
+
+// Where a point has a dB: a level above the zero, or a reading with values.
+bool has_db(const base::Measurement& m, const Readings* readings, int column, int point) {
+  return m.levels[point][column] > kZero || (readings && readings->at(column, point));
+}
+
+}  // namespace
+
+std::string csv_text(const base::Measurement& m, const MicCal* cal, int smoothing,
+                     const Readings* readings) {
+  const bool wide = readings && readings->taken;
+  const SweepDb db = sweep_db(m, cal, smoothing, readings);
   const int columns = columns_in_use(m);
   std::string out = "frequency_hz,graph_hz";
   for (int c = 1; c <= columns; ++c) {
     const std::string name = "sweep" + std::to_string(c);
     out += "," + name + "," + name + "_db";
+    if (wide)
+      for (const char* column : kReadingColumns) out += "," + name + column;
   }
   out += '\n';
   for (int i = 0; i < m.points; ++i) {
@@ -62,25 +100,32 @@ std::string csv_text(const base::Measurement& m, const MicCal* cal, int smoothin
     out += ',';
     put_fixed(out, point_hertz(m, i));
     for (int c = 0; c < columns; ++c) {
-      const int level = m.levels[i][c];
-      out += "," + std::to_string(level) + ",";
-      if (level > kZero) put_fixed(out, db.db[c][i]);
+      out += "," + std::to_string(m.levels[i][c]) + ",";
+      if (has_db(m, readings, c, i)) put_fixed(out, db.db[c][i]);
+      if (wide) put_reading(out, readings->at(c, i));
     }
     out += '\n';
   }
   return out;
 }
 
-std::string frd_text(const base::Measurement& m, int column, const MicCal* cal, int smoothing) {
-  const SweepDb db = sweep_db(m, cal, smoothing);
+std::string frd_text(const base::Measurement& m, int column, const MicCal* cal, int smoothing,
+                     const Readings* readings) {
+  const SweepDb db = sweep_db(m, cal, smoothing, readings);
   std::string out;
   for (int i = 0; i < m.points; ++i) {
-    const int level = m.levels[i][column];
-    if (level <= kZero) continue;
+    if (!has_db(m, readings, column, i)) continue;
     put_fixed(out, db.hz[i]);
     out += ' ';
     put_fixed(out, db.db[column][i]);
-    out += " 0\n";
+    const base::PointReading* r = readings ? readings->at(column, i) : nullptr;
+    if (r && r->phase_deg) {
+      out += ' ';
+      put_fixed(out, *r->phase_deg);
+      out += '\n';
+    } else {
+      out += " 0\n";
+    }
   }
   return out;
 }
@@ -98,9 +143,10 @@ int run_export(const ExportRequest& request, std::string* text, std::string* err
   const bool calibrated = !request.mic_cal.empty();
   if (calibrated && !read_mic_cal(request.mic_cal, &cal, error)) return 1;
   const MicCal* applied = calibrated ? &cal : nullptr;
+  const Readings readings = load_readings(request.file, request.detector);
   *text = request.format == ExportRequest::Format::Csv
-              ? csv_text(*m, applied, request.smoothing)
-              : frd_text(*m, request.sweep - 1, applied, request.smoothing);
+              ? csv_text(*m, applied, request.smoothing, &readings)
+              : frd_text(*m, request.sweep - 1, applied, request.smoothing, &readings);
   return 0;
 }
 

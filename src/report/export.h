@@ -8,6 +8,7 @@
 
 #include "base/measurement.h"
 #include "report/mic_cal.h"
+#include "report/readings.h"
 
 namespace report {
 
@@ -29,13 +30,18 @@ double level_db(int level);
 // point: the frequency that sounded, the graph's for it, and for each sweep
 // its level and dB (empty where the level is 128 or below), less the
 // microphone's response when `cal` is given, and smoothed over 1/`smoothing`
-// octave unless that is 0.
-std::string csv_text(const base::Measurement& m, const MicCal* cal, int smoothing = 0);
+// octave unless that is 0. With the readings of a companion taken, the dB
+// is the detector's level where a point has a reading, and each sweep has
+// the columns _phase_deg, _thd_db, _thdn_db, _h2_db to _h5_db, _noise_db and
+// _settled (1 or 0) after its dB, empty where a value is absent.
+std::string csv_text(const base::Measurement& m, const MicCal* cal, int smoothing = 0,
+                     const Readings* readings = nullptr);
 
 // One line a point of column `column` with a signal: the frequency that
 // sounded, dB (less the microphone's response when `cal` is given, smoothed
-// as in csv_text) and phase 0.
-std::string frd_text(const base::Measurement& m, int column, const MicCal* cal, int smoothing = 0);
+// as in csv_text) and the phase in degrees, the reading's or 0.
+std::string frd_text(const base::Measurement& m, int column, const MicCal* cal, int smoothing = 0,
+                     const Readings* readings = nullptr);
 
 struct ExportRequest {
   enum class Format { Csv, Frd };
@@ -44,6 +50,7 @@ struct ExportRequest {
   int sweep = 1;        // FRD: the stored sweep, from 1
   std::string mic_cal;  // the calibration file; empty for none
   int smoothing = 0;    // the dB smoothed over 1/N octave; 0 for none
+  Detector detector = Detector::Full;
 };
 
 // Reads and parses the calibration file at `path`; false with *error naming

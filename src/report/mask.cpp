@@ -67,7 +67,7 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
   Mask read;
   TextLines lines(text);
   std::string_view line;
-  int single_line[2] = {0, 0};  // the line of each kind's first point
+  int single_line[3] = {0, 0, 0};  // the line of each kind's first point
   auto fail = [&](int line, const std::string& reason) {
     *error = "line " + std::to_string(line) + ": " + reason;
     return false;
@@ -77,26 +77,26 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
     line = line.substr(0, std::min(line.find('#'), line.size()));
     const auto fields = fields_of(line);
     if (fields.empty()) continue;
-    if (fields.size() != 3 || (fields[0] != "upper" && fields[0] != "lower"))
+    if (fields.size() != 3 || (fields[0] != "upper" && fields[0] != "lower" && fields[0] != "thd"))
       return fail(line_number, "not \"upper HZ DB\" or \"lower HZ DB\"");
     const auto hz = decimal(fields[1]), db = decimal(fields[2]);
     if (!hz || !db) return fail(line_number, "not a frequency in Hz and a level in dB");
     if (*hz <= 0) return fail(line_number, "a frequency of 0 Hz or below");
     if (std::fabs(*db) > kMicCalMaxDb) return fail(line_number, "a level beyond +-200 dB");
-    const bool upper = fields[0] == "upper";
-    MicCal& points = (upper ? read.upper : read.lower).points;
+    const std::string kind(fields[0]);
+    const int k = kind == "upper" ? 0 : kind == "lower" ? 1 : 2;
+    MicCal& points = (k == 0 ? read.upper : k == 1 ? read.lower : read.thd).points;
     const std::size_t n = points.hz.size();
     if (n > 0 && *hz < points.hz.back())
-      return fail(line_number, std::string("a frequency below the ") + (upper ? "upper" : "lower") +
-                                   " line's before");
+      return fail(line_number, "a frequency below the " + kind + " line's before");
     if (n > 1 && *hz == points.hz[n - 2])
-      return fail(line_number, std::string("a third point at ") + hz_text(*hz) + " in the " +
-                                   (upper ? "upper" : "lower") + " line: a step takes two");
-    if (points.hz.empty()) single_line[upper ? 0 : 1] = line_number;
+      return fail(line_number, std::string("a third point at ") + hz_text(*hz) + " in the " + kind +
+                                   " line: a step takes two");
+    if (points.hz.empty()) single_line[k] = line_number;
     points.hz.push_back(*hz);
     points.db.push_back(*db);
   }
-  if (read.upper.empty() && read.lower.empty()) {
+  if (read.upper.empty() && read.lower.empty() && read.thd.empty()) {
     *error = "no upper or lower lines";
     return false;
   }
@@ -107,6 +107,8 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
     return fail(single_line[0], "the upper line's only frequency: a limit needs two");
   if (single(read.lower))
     return fail(single_line[1], "the lower line's only frequency: a limit needs two");
+  if (single(read.thd))
+    return fail(single_line[2], "the thd line's only frequency: a limit needs two");
   if (const double hz = crossing(read); !std::isnan(hz)) {
     *error = "the upper line runs below the lower at " + hz_text(hz);
     return false;
@@ -161,8 +163,14 @@ Verdict check_sweep(const Mask& mask, std::span<const double> hz, std::span<cons
   return v;
 }
 
-std::string verdict_text(int sweep, const Verdict& v, const Mask& mask) {
-  const std::string head = "sweep " + std::to_string(sweep) + ": ";
+Mask thd_mask(const Mask& mask) {
+  Mask out;
+  out.upper = mask.thd;
+  return out;
+}
+
+std::string verdict_text(int sweep, const Verdict& v, const Mask& mask, bool thd) {
+  const std::string head = "sweep " + std::to_string(sweep) + (thd ? " THD: " : ": ");
   if (!v.checked) {
     double from = std::numeric_limits<double>::infinity(), to = 0;
     for (const Limit* kind : {&mask.upper, &mask.lower})
@@ -172,7 +180,7 @@ std::string verdict_text(int sweep, const Verdict& v, const Mask& mask) {
       }
     return head + "fail: no point within the mask (" + hz_text(from) + " to " + hz_text(to) + ")";
   }
-  const std::string limit = v.upper ? "the upper limit" : "the lower limit";
+  const std::string limit = thd ? "the THD limit" : v.upper ? "the upper limit" : "the lower limit";
   if (v.pass && std::isnan(v.db)) return head + "pass: no signal where the upper limit holds";
   // The point's dB to as many decimals as its distance, which tells it
   // from the limit's.

@@ -25,20 +25,23 @@ struct Limit {
   bool empty() const { return points.hz.empty(); }
 };
 
+// A response held between an upper and a lower limit, and its distortion
+// under a THD limit (dB re the fundamental, an upper limit too).
 struct Mask {
-  Limit upper, lower{{}, false};
+  Limit upper, lower{{}, false}, thd;
 };
 
 // The largest mask file read.
 inline constexpr std::size_t kMaxMaskBytes = std::size_t(1) << 20;
 
-// Reads a mask: one point a line, "upper HZ DB" or "lower HZ DB", fields
-// apart by blanks; '#' starts a comment, blank lines are skipped. Each
+// Reads a mask: one point a line, "upper HZ DB", "lower HZ DB" or "thd HZ
+// DB", fields apart by blanks; '#' starts a comment, blank lines are skipped. Each
 // kind's frequencies rise from line to line, or stay once for a step.
 // Returns false with *error ("line N: reason", or the reason for the whole
 // file) and *mask as it was when a line is not such a point, a third point
 // stands at one frequency, a kind holds a single frequency, the file holds
-// none, or the upper line runs below the lower.
+// none (thd lines alone are a mask), or the upper line runs below the
+// lower.
 bool parse_mask(std::string_view text, Mask* mask, std::string* error);
 
 // The file at `path` read and parsed; *error names the file.
@@ -72,7 +75,12 @@ struct Verdict {
 // `hz` and `db` a point each; NaN in `db` is a point without signal.
 Verdict check_sweep(const Mask& mask, std::span<const double> hz, std::span<const double> db);
 
-// "sweep N: pass, ..." or "sweep N: fail ...", without a newline.
-std::string verdict_text(int sweep, const Verdict& verdict, const Mask& mask);
+// "sweep N: pass, ..." or "sweep N: fail ...", without a newline. A THD
+// verdict (of check_sweep against a mask whose upper limit is the thd line)
+// reads "sweep N THD: ..." and names "the THD limit".
+std::string verdict_text(int sweep, const Verdict& verdict, const Mask& mask, bool thd = false);
+
+// The thd line as the upper limit of a mask of its own, for check_sweep.
+Mask thd_mask(const Mask& mask);
 
 }  // namespace report

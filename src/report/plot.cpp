@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 
 namespace report {
 
@@ -21,6 +22,8 @@ constexpr PlotColour kFrame{0xAA, 0xAA, 0xAA};
 constexpr PlotColour kText{0xDD, 0xDD, 0xDD};
 constexpr PlotColour kTitle{0xFF, 0xFF, 0xFF};
 constexpr PlotColour kLimit{0xFF, 0x99, 0x00};
+constexpr PlotColour kFloor{0xAA, 0xAA, 0xAA};
+constexpr double kMarkRadius = 3.5;
 
 std::string format(const char* pattern, double v) {
   char text[64];
@@ -96,6 +99,68 @@ std::vector<double> hz_grid(double low, double high) {
   return out;
 }
 
+// The limits a plot draws: the level's under a level plot, the THD's under
+// a THD plot, none under the others.
+struct DrawnLimit {
+  const Limit* limit;
+  const char* kind;
+  const char* name;
+};
+
+std::vector<DrawnLimit> drawn_limits(const PlotOptions& options) {
+  if (!options.mask) return {};
+  const Mask& m = *options.mask;
+  if (options.quantity == Quantity::Level)
+    return {{&m.upper, "limit upper", "upper limit"}, {&m.lower, "limit lower", "lower limit"}};
+  if (options.quantity == Quantity::Thd) return {{&m.thd, "limit thd", "THD limit"}};
+  return {};
+}
+
+bool any_finite(const SweepDb* db) {
+  if (!db) return false;
+  for (const auto& sweep : db->db)
+    for (std::size_t i = 0; i < sweep.size() && i < db->hz.size(); ++i)
+      if (db->hz[i] > 0 && std::isfinite(sweep[i])) return true;
+  return false;
+}
+
+// A point marked unsettled: one drawn, read before the device had settled.
+bool marked(const SweepDb& db, const PlotOptions& options, std::size_t s, std::size_t i) {
+  return s < options.unsettled.size() && s < db.db.size() && i < options.unsettled[s].size() &&
+         i < db.hz.size() && options.unsettled[s][i] && db.hz[i] > 0 && std::isfinite(db.db[s][i]);
+}
+
+bool any_unsettled(const SweepDb& db, const PlotOptions& options) {
+  for (std::size_t s = 0; s < options.unsettled.size(); ++s)
+    for (std::size_t i = 0; i < options.unsettled[s].size(); ++i)
+      if (marked(db, options, s, i)) return true;
+  return false;
+}
+
+const char* unit_text(Quantity q) {
+  switch (q) {
+    case Quantity::Phase:
+      return "Phase (degrees)";
+    case Quantity::Thd:
+      return "THD (dB re fundamental)";
+    case Quantity::Noise:
+      return "Noise (dB re full scale)";
+    case Quantity::Level:
+      break;
+  }
+  return "Level (dB re full scale)";
+}
+
+// An open circle about `at`, as a closed run of 16 points.
+std::vector<PlotPoint> circle(PlotPoint at) {
+  std::vector<PlotPoint> run;
+  for (int k = 0; k <= 16; ++k) {
+    const double a = 2 * std::numbers::pi * k / 16;
+    run.push_back({at.x + kMarkRadius * std::cos(a), at.y + kMarkRadius * std::sin(a)});
+  }
+  return run;
+}
+
 std::string legend_name(const PlotOptions& options, int sweep) {
   const std::string& label = options.labels[static_cast<std::size_t>(sweep - 1)];
   return label.empty() ? "Sweep " + std::to_string(sweep) : plot_text(label);
@@ -154,18 +219,25 @@ void take_hz_axis(const SweepDb& db, PlotAxes* axes) {
 // 100 dB that takes at most 8 steps; a span under 4 dB is widened to 4 dB
 // about its middle, so that a flat sweep has a scale to lie on.
 void take_db_axis(const SweepDb& db, const PlotOptions& options, PlotAxes* axes) {
+  // A phase has its whole circle: a 45 degree grid from -180 to 180.
+  if (options.quantity == Quantity::Phase) {
+    axes->db_low = -180;
+    axes->db_high = 180;
+    axes->db_step = 45;
+    return;
+  }
   double top = -std::numeric_limits<double>::infinity();
   double bottom = std::numeric_limits<double>::infinity();
   auto take = [&](double v) {
     top = std::max(top, v);
     bottom = std::min(bottom, v);
   };
-  for (std::size_t s = 0; s < db.db.size(); ++s)
-    for (std::size_t i = 0; i < db.hz.size(); ++i)
-      if (db.hz[i] > 0 && std::isfinite(db.db[s][i])) take(db.db[s][i]);
-  if (options.mask)
-    for (const Limit* kind : {&options.mask->upper, &options.mask->lower})
-      for (const auto& [hz, v] : limit_within(*kind, axes->hz_low, axes->hz_high)) take(v);
+  for (const SweepDb* values : {&db, options.floor})
+    for (std::size_t s = 0; values && s < values->db.size(); ++s)
+      for (std::size_t i = 0; i < values->hz.size(); ++i)
+        if (values->hz[i] > 0 && std::isfinite(values->db[s][i])) take(values->db[s][i]);
+  for (const DrawnLimit& l : drawn_limits(options))
+    for (const auto& [hz, v] : limit_within(*l.limit, axes->hz_low, axes->hz_high)) take(v);
   if (!(top >= bottom)) return;
   if (top - bottom < 4) {
     const double middle = (top + bottom) / 2;
@@ -189,12 +261,10 @@ Layout layout_of(const SweepDb& db, const PlotOptions& options) {
 
   for (int s = 1; s <= static_cast<int>(db.db.size()); ++s)
     out.legend.push_back(legend_name(options, s));
-  if (options.mask) {
-    if (!limit_within(options.mask->upper, a.hz_low, a.hz_high).empty())
-      out.legend.push_back("upper limit");
-    if (!limit_within(options.mask->lower, a.hz_low, a.hz_high).empty())
-      out.legend.push_back("lower limit");
-  }
+  if (any_finite(options.floor)) out.legend.push_back("stimulus THD");
+  if (any_unsettled(db, options)) out.legend.push_back("not settled");
+  for (const DrawnLimit& l : drawn_limits(options))
+    if (!limit_within(*l.limit, a.hz_low, a.hz_high).empty()) out.legend.push_back(l.name);
   double widest = 0;
   for (const std::string& name : out.legend)
     widest = std::max(widest, plot_text_width(name, kTickSize));
@@ -317,8 +387,12 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
   std::size_t entry = 0;
   auto legend = [&](const PlotLine& like) {
     const PlotPoint at = layout.at[entry];
-    PlotLine* l = line("legend " + like.kind, {{at.x, at.y - 4}, {at.x + kSample, at.y - 4}},
-                       like.colour, like.width);
+    // A mark's sample is the mark itself, amid the sample's length.
+    PlotLine* l = like.kind == "unsettled"
+                      ? line("legend unsettled", circle({at.x + kSample / 2, at.y - 4}),
+                             like.colour, like.width)
+                      : line("legend " + like.kind, {{at.x, at.y - 4}, {at.x + kSample, at.y - 4}},
+                             like.colour, like.width);
     l->dash = like.dash;
     l->sweep = like.sweep;
     text("legend", layout.legend[entry], at.x + kSampleToName, at.y, kTickSize, PlotAnchor::Start,
@@ -326,39 +400,69 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
     ++entry;
   };
 
-  if (options.mask)
-    for (const Limit* kind : {&options.mask->upper, &options.mask->lower}) {
-      const auto points = limit_within(*kind, a.hz_low, a.hz_high);
-      if (points.empty()) continue;
-      std::vector<PlotPoint> run;
-      for (const auto& [hz, v] : points) run.push_back({a.x_of(hz), a.y_of(v)});
-      const bool upper = kind == &options.mask->upper;
-      PlotLine* l = line(upper ? "limit upper" : "limit lower", std::move(run), kLimit, 1.5);
-      // Long dashes above, short ones below: the two tell apart where they meet.
-      l->dash = upper ? 6 : 2.5;
-    }
-
-  for (std::size_t s = 0; s < db.db.size(); ++s) {
-    PlotLine l;
-    l.kind = "sweep";
-    l.sweep = static_cast<int>(s) + 1;
-    l.colour = sweep_colour(l.sweep);
-    l.width = 1.5;
+  for (const DrawnLimit& drawn : drawn_limits(options)) {
+    const auto points = limit_within(*drawn.limit, a.hz_low, a.hz_high);
+    if (points.empty()) continue;
     std::vector<PlotPoint> run;
-    for (std::size_t i = 0; i <= db.hz.size(); ++i) {
-      const bool point = i < db.hz.size() && db.hz[i] > 0 && std::isfinite(db.db[s][i]);
-      if (point) run.push_back({a.x_of(db.hz[i]), a.y_of(db.db[s][i])});
+    for (const auto& [hz, v] : points) run.push_back({a.x_of(hz), a.y_of(v)});
+    PlotLine* l = line(drawn.kind, std::move(run), kLimit, 1.5);
+    // Long dashes above, short ones below: the two tell apart where they meet.
+    l->dash = drawn.limit->upper ? 6 : 2.5;
+  }
+
+  // A sweep's values as runs, broken where a point has none.
+  auto traced = [&](const SweepDb& values, std::size_t s) {
+    PlotLine l;
+    l.sweep = static_cast<int>(s) + 1;
+    std::vector<PlotPoint> run;
+    for (std::size_t i = 0; i <= values.hz.size(); ++i) {
+      const bool point = i < values.hz.size() && values.hz[i] > 0 && std::isfinite(values.db[s][i]);
+      if (point) run.push_back({a.x_of(values.hz[i]), a.y_of(values.db[s][i])});
       if (!point && !run.empty()) {
         l.runs.push_back(std::move(run));
         run.clear();
       }
     }
+    return l;
+  };
+  // The stimulus's own THD under the sweeps: what the device adds lies above it.
+  for (std::size_t s = 0; options.floor && s < options.floor->db.size(); ++s) {
+    PlotLine l = traced(*options.floor, s);
+    l.kind = "floor";
+    l.colour = kFloor;
+    l.dash = 4;
+    if (!l.runs.empty()) scene.lines.push_back(std::move(l));
+  }
+  for (std::size_t s = 0; s < db.db.size(); ++s) {
+    PlotLine l = traced(db, s);
+    l.kind = "sweep";
+    l.colour = sweep_colour(l.sweep);
+    l.width = 1.5;
     scene.lines.push_back(std::move(l));
   }
-  // The legend's entries in the order of the lines: the sweeps, then limits.
+  // Over the sweeps, a circle about each point read before it had settled.
+  PlotLine marks;
+  marks.kind = "unsettled";
+  marks.colour = kText;
+  for (std::size_t s = 0; s < options.unsettled.size(); ++s)
+    for (std::size_t i = 0; i < options.unsettled[s].size(); ++i)
+      if (marked(db, options, s, i))
+        marks.runs.push_back(circle({a.x_of(db.hz[i]), a.y_of(db.db[s][i])}));
+  if (!marks.runs.empty()) scene.lines.push_back(std::move(marks));
+
+  // The legend's entries in the layout's order: the sweeps, the floor, the
+  // marks, then the limits.
   const std::size_t drawn = scene.lines.size();
-  for (std::size_t i = 0; i < drawn; ++i)
-    if (scene.lines[i].kind == "sweep") legend(PlotLine(scene.lines[i]));
+  auto legend_of = [&](auto wanted) {
+    for (std::size_t i = 0; i < drawn; ++i)
+      if (wanted(scene.lines[i].kind)) {
+        legend(PlotLine(scene.lines[i]));
+        if (scene.lines[i].kind != "sweep") return;
+      }
+  };
+  legend_of([](const std::string& k) { return k == "sweep"; });
+  legend_of([](const std::string& k) { return k == "floor"; });
+  legend_of([](const std::string& k) { return k == "unsettled"; });
   for (std::size_t i = 0; i < drawn; ++i)
     if (scene.lines[i].kind.starts_with("limit")) legend(PlotLine(scene.lines[i]));
 
@@ -370,7 +474,7 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
        kTitle);
   text("subtitle", subtitle(db, options, room), middle, 48, kTickSize, PlotAnchor::Middle, kText);
   text("unit", "Frequency (Hz)", middle, a.bottom + 42, kTickSize, PlotAnchor::Middle, kText);
-  PlotText* level = text("unit", "Level (dB re full scale)", 22, (a.top + a.bottom) / 2, kTickSize,
+  PlotText* level = text("unit", unit_text(options.quantity), 22, (a.top + a.bottom) / 2, kTickSize,
                          PlotAnchor::Middle, kText);
   level->upright = true;
   return scene;

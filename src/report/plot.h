@@ -29,7 +29,9 @@ struct PlotPoint {
 // A line of one colour and width: one or more runs of joined points (a
 // sweep breaks where it has no signal); a run of one point is a dot.
 struct PlotLine {
-  std::string kind;  // what it is: "frame", "grid", "grid decade", "sweep", "limit upper", ...
+  // What it is: "frame", "grid", "grid decade", "sweep", "limit upper",
+  // "limit thd", "floor" (the stimulus's THD), "unsettled" (a circle a run), ...
+  std::string kind;
   std::vector<std::vector<PlotPoint>> runs;
   PlotColour colour;
   double width = 1;
@@ -72,11 +74,17 @@ struct PlotAxes {
 };
 
 struct PlotOptions {
-  std::string title;                  // the graph's title: the file's name
-  std::array<std::string, 7> labels;  // a sweep's name in the legend; empty: "Sweep N"
-  const Mask* mask = nullptr;         // limit lines to draw, or none
-  int smoothing = 0;                  // the 1/N octave the levels were smoothed over, or 0
-  std::string calibration;            // the calibration file taken off them, or empty
+  std::string title;                    // the graph's title: the file's name
+  std::array<std::string, 7> labels;    // a sweep's name in the legend; empty: "Sweep N"
+  const Mask* mask = nullptr;           // limit lines to draw, or none
+  int smoothing = 0;                    // the 1/N octave the levels were smoothed over, or 0
+  std::string calibration;              // the calibration file taken off them, or empty
+  Quantity quantity = Quantity::Level;  // what the sweeps' values are
+  // The stimulus's own THD a sweep, drawn dashed under a THD plot; or none.
+  const SweepDb* floor = nullptr;
+  // unsettled[s][p]: sweep s + 1's point p was read before the device had
+  // settled; marked with an open circle.
+  std::vector<std::vector<bool>> unsettled;
 };
 
 // The colour of stored sweep `sweep` (from 1) in the graph window.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 
 namespace report {
 
@@ -19,7 +21,9 @@ enum Id {
   kSweep,
   kMicCal,
   kSmooth,
+  kDetector,
   kLabel,
+  kPlot,
   kLimits,
   kCheck,
   kRows,
@@ -101,6 +105,14 @@ constexpr std::array<base::Option, kRows> kOptions = {{
              "power: N is 1, 3, 6, 12, 24 or 48 (default: none)",
      .run = kReport,
      .forms = kEvery},
+    {.id = kDetector,
+     .name = "--detector",
+     .value = "full|peak",
+     .help = "full (the default): level, phase and distortion from\n"
+             "the detector's readings in NAME.json beside the file\n"
+             "where there are; peak: the file's 8-bit levels alone",
+     .run = kReport,
+     .forms = kEvery},
     // Once for each sweep: the part refuses a second one of a sweep.
     {.id = kLabel,
      .name = "--label",
@@ -108,6 +120,15 @@ constexpr std::array<base::Option, kRows> kOptions = {{
      .help = "name sweep N in a plot's legend (default: Sweep N)",
      .run = kReport,
      .once = false,
+     .forms = kPlots},
+    {.id = kPlot,
+     .name = "--plot",
+     .value = "level|phase|thd|noise",
+     .help = "what a plot draws (default level): phase in degrees,\n"
+             "THD in dB re the fundamental over the stimulus's own,\n"
+             "noise in dB re full scale; all but level need the\n"
+             "detector's readings",
+     .run = kReport,
      .forms = kPlots},
     {.id = kLimits,
      .name = "--limits",
@@ -172,6 +193,11 @@ std::string plot_options_clash(const ReportRequest& r) {
   const bool labelled =
       std::any_of(r.labels.begin(), r.labels.end(), [](const auto& l) { return !l.empty(); });
   if (labelled && !plot) return "--label goes with --export-png or --export-svg";
+  if (r.quantity_given && !plot) return "--plot goes with --export-png or --export-svg";
+  if (r.detector_given && r.file.empty()) return "--detector goes with an export or --check";
+  if (r.quantity != Quantity::Level && r.detector == Detector::Peak)
+    return "--plot level alone goes with --detector peak: the 8-bit levels have no phase, THD "
+           "or noise";
   if (!r.output.empty() && !exporting) return "-o goes with an export";
   if (r.output.empty()) return {};
   for (const std::string* input : {&r.file, &r.mic_cal, &r.limits})
@@ -189,6 +215,7 @@ ExportRequest ReportRequest::export_request() const {
   request.sweep = sweep;
   request.mic_cal = mic_cal;
   request.smoothing = smoothing;
+  request.detector = detector;
   return request;
 }
 
@@ -200,6 +227,8 @@ PlotRequest ReportRequest::plot_request() const {
   request.limits = limits;
   request.smoothing = smoothing;
   request.labels = labels;
+  request.quantity = quantity;
+  request.detector = detector;
   return request;
 }
 
@@ -210,6 +239,7 @@ CheckRequest ReportRequest::check_request() const {
   request.limits = limits;
   request.smoothing = smoothing;
   request.sweep = sweep_given ? sweep : 0;
+  request.detector = detector;
   return request;
 }
 
@@ -248,6 +278,23 @@ std::string take_option(ReportRequest& r, const base::Option& option, const std:
                            (n == 1 || n == 3 || n == 6 || n == 12 || n == 24 || n == 48);
       if (!offered) return "--smooth takes 1/1, 1/3, 1/6, 1/12, 1/24 or 1/48";
       r.smoothing = static_cast<int>(n);
+      break;
+    }
+    case kDetector:
+      if (v != "full" && v != "peak") return "--detector takes full or peak";
+      r.detector = v == "full" ? Detector::Full : Detector::Peak;
+      r.detector_given = true;
+      break;
+    case kPlot: {
+      constexpr std::pair<const char*, Quantity> kQuantities[] = {{"level", Quantity::Level},
+                                                                  {"phase", Quantity::Phase},
+                                                                  {"thd", Quantity::Thd},
+                                                                  {"noise", Quantity::Noise}};
+      const auto* q = std::find_if(std::begin(kQuantities), std::end(kQuantities),
+                                   [&](const auto& e) { return v == e.first; });
+      if (q == std::end(kQuantities)) return "--plot takes level, phase, thd or noise";
+      r.quantity = q->second;
+      r.quantity_given = true;
       break;
     }
     case kLabel: {

@@ -18,15 +18,19 @@ struct ReportRequest {
   // The run the measurement file is for; None: no report at all.
   enum class Run { None, Csv, Frd, Png, Svg, Check };
   Run run = Run::None;
-  std::string option;                 // the option that named the file ("--export-png")
-  std::string file;                   // the measurement file of an export or a check
-  int sweep = 1;                      // --sweep: the sweep of an FRD export, 1 to 7
-  bool sweep_given = false;           // and of a check, when given: else every one
-  std::string mic_cal;                // calibration file; empty for none
-  std::string output;                 // -o: the export's file; empty for standard output
-  int smoothing = 0;                  // --smooth 1/N: N; 0 for none
-  std::string limits;                 // --limits: the mask file; empty for none
-  std::array<std::string, 7> labels;  // --label N=TEXT: sweep N's name in a plot
+  std::string option;                  // the option that named the file ("--export-png")
+  std::string file;                    // the measurement file of an export or a check
+  int sweep = 1;                       // --sweep: the sweep of an FRD export, 1 to 7
+  bool sweep_given = false;            // and of a check, when given: else every one
+  std::string mic_cal;                 // calibration file; empty for none
+  std::string output;                  // -o: the export's file; empty for standard output
+  int smoothing = 0;                   // --smooth 1/N: N; 0 for none
+  std::string limits;                  // --limits: the mask file; empty for none
+  std::array<std::string, 7> labels;   // --label N=TEXT: sweep N's name in a plot
+  Detector detector = Detector::Full;  // --detector full|peak
+  bool detector_given = false;
+  Quantity quantity = Quantity::Level;  // --plot level|phase|thd|noise
+  bool quantity_given = false;
 
   bool plot() const { return run == Run::Png || run == Run::Svg; }
   ExportRequest export_request() const;  // Run::Csv, Run::Frd
