@@ -118,6 +118,44 @@ TEST(Mask, AMalformedMaskIsRefusedByItsLine) {
   }
 }
 
+// thd lines: a limit of their own, apart from the level's (a thd line
+// below the lower is no crossing), held to the same rules by their line.
+TEST(Mask, ThdLinesAreAnUpperLimitOfTheirOwn) {
+  const report::Mask m = parsed(
+      "upper 100 0\nupper 1000 0\nthd 100 -40\nthd 1000 -30\n"
+      "thd 1000 -20\nthd 5000 -20 # a step up\nlower 100 -6\n"
+      "lower 1000 -6\n");
+  EXPECT_EQ(m.thd.points.hz, (std::vector<double>{100, 1000, 1000, 5000}));
+  EXPECT_EQ(m.thd.points.db, (std::vector<double>{-40, -30, -20, -20}));
+  EXPECT_TRUE(m.thd.upper);
+  EXPECT_EQ(m.upper.points.hz, (std::vector<double>{100, 1000}));
+  // Interpolated on the log frequency axis; at the step, the stricter.
+  EXPECT_NEAR(*report::limit_db(m.thd, 316.227766), -35, 1e-9);
+  EXPECT_EQ(*report::limit_db(m.thd, 1000), -30);
+  EXPECT_FALSE(report::limit_db(m.thd, 6000));
+  EXPECT_EQ(report::thd_mask(m).upper.points.hz, m.thd.points.hz);
+  EXPECT_TRUE(report::thd_mask(m).lower.empty());
+  EXPECT_TRUE(parsed("thd 20 -60\nthd 20000 -40\n").upper.empty());
+
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"thd 100 -40\n", "line 1: the thd line's only frequency: a limit needs two"},
+      {"thd 100 -40\nthd 50 -40\n", "line 2: a frequency below the thd line's before"},
+      {"thd 100 -40\nthd 200 -40\nthd 200 -30\nthd 200 -20\n",
+       "line 4: a third point at 200.00 Hz in the thd line: a step takes two"},
+      {"thd 100 -40\nthd 200 -400\n", "line 2: a level beyond +-200 dB"},
+      {"thd 100\n", "line 1: not \"upper HZ DB\" or \"lower HZ DB\""},
+  };
+  for (const auto& c : cases) {
+    report::Mask mask;
+    std::string error;
+    EXPECT_FALSE(report::parse_mask(c.text, &mask, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
 TEST(Mask, ALimitHoldsFromItsFirstToItsLastFrequency) {
   const report::Mask m = parsed("upper 100 0\nupper 1000 -6\nupper 10000 -6\n");
   struct Case {

@@ -145,10 +145,60 @@ TEST(ReportOptions, ErrorsNameTheProblem) {
       {{"--export-csv", "m.snv", "-o", "m.snv"},
        "-o m.snv is the input m.snv: the export would write over it"},
       {{"--headless"}, "unknown option --headless"},
+      {{"--export-csv", "m.snv", "--detector", "rms"}, "--detector takes full or peak"},
+      {{"--detector", "peak"}, "--detector goes with an export or --check"},
+      {{"--export-png", "m.snv", "--plot", "gain"}, "--plot takes level, phase, thd or noise"},
+      {{"--export-csv", "m.snv", "--plot", "thd"}, "--plot goes with --export-png or --export-svg"},
+      {{"--export-svg", "m.snv", "--plot", "phase", "--detector", "peak"},
+       "--plot level alone goes with --detector peak: the 8-bit levels have no phase, THD or "
+       "noise"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(p.error, c.says) << c.args[0];
+  }
+}
+
+// --detector and --plot reach the runs that take them.
+TEST(ReportOptions, TheDetectorAndThePlottedQuantity) {
+  struct Case {
+    std::vector<std::string> args;
+    report::Detector detector;
+    report::Quantity quantity;
+  } cases[] = {
+      {{"--export-png", "m.snv"}, report::Detector::Full, report::Quantity::Level},
+      {{"--export-svg", "m.snv", "--plot", "phase"},
+       report::Detector::Full,
+       report::Quantity::Phase},
+      {{"--plot", "thd", "--export-png", "m.snv", "--detector", "full"},
+       report::Detector::Full,
+       report::Quantity::Thd},
+      {{"--export-svg", "m.snv", "--plot", "noise"},
+       report::Detector::Full,
+       report::Quantity::Noise},
+      {{"--export-png", "m.snv", "--plot", "level", "--detector", "peak"},
+       report::Detector::Peak,
+       report::Quantity::Level},
+      {{"--export-csv", "m.snv", "--detector", "peak"},
+       report::Detector::Peak,
+       report::Quantity::Level},
+      {{"--check", "m.snv", "--limits", "k.txt", "--detector", "peak"},
+       report::Detector::Peak,
+       report::Quantity::Level},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    const Parsed p = parse(c.args);
+    ASSERT_EQ(p.error, "");
+    const report::ReportRequest& r = p.request;
+    if (r.plot()) {
+      EXPECT_EQ(r.plot_request().detector, c.detector);
+      EXPECT_EQ(r.plot_request().quantity, c.quantity);
+    } else if (r.run == Kind::Check) {
+      EXPECT_EQ(r.check_request().detector, c.detector);
+    } else {
+      EXPECT_EQ(r.export_request().detector, c.detector);
+    }
   }
 }
 
@@ -161,11 +211,9 @@ TEST(ReportOptions, AnOptionThatTakesAValueIsGivenOnce) {
     const char* option;
     const char* value;
     std::size_t run;  // of `runs`, the one the option goes with
-  } cases[] = {{"--limits", "k.txt", 2},
-               {"--smooth", "1/3", 0},
-               {"-o", "p.png", 0},
-               {"--mic-cal", "c.txt", 1},
-               {"--sweep", "2", 1}};
+  } cases[] = {{"--limits", "k.txt", 2},  {"--smooth", "1/3", 0}, {"-o", "p.png", 0},
+               {"--mic-cal", "c.txt", 1}, {"--sweep", "2", 1},    {"--detector", "peak", 1},
+               {"--plot", "thd", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
     std::vector<std::string> args = runs[c.run];
