@@ -49,16 +49,17 @@ constexpr std::array<base::Option, kRows> kOptions = {{
      .value = "FILE.snv",
      .help = "write a measurement file as CSV to standard output\n"
              "and exit: frequency in Hz, then each sweep's level\n"
-             "and dB re full scale",
+             "and dB re full scale (and the detector's phase,\n"
+             "distortion, noise and settling where it read them)",
      .run = kReport,
      .once = false,
      .forms = kCsv},
     {.id = kExportFrd,
      .name = "--export-frd",
      .value = "FILE.snv",
-     .help = "write one sweep as FRD text (Hz, dB, phase 0) to\n"
-             "standard output and exit; points with no signal\n"
-             "are left out",
+     .help = "write one sweep as FRD text (Hz, dB, phase: the\n"
+             "detector's, else 0) to standard output and exit;\n"
+             "points with no signal are left out",
      .run = kReport,
      .once = false,
      .forms = kFrd},
@@ -124,18 +125,20 @@ constexpr std::array<base::Option, kRows> kOptions = {{
     {.id = kPlot,
      .name = "--plot",
      .value = "level|phase|thd|noise",
-     .help = "what a plot draws (default level): phase in degrees,\n"
-             "THD in dB re the fundamental over the stimulus's own,\n"
-             "noise in dB re full scale; all but level need the\n"
-             "detector's readings",
+     .help = "what a plot draws:\n"
+             "level (the default), phase in degrees, THD in dB re\n"
+             "the fundamental over the stimulus's own, or noise in\n"
+             "dB re full scale; all but level need the detector's\n"
+             "readings",
      .run = kReport,
      .forms = kPlots},
     {.id = kLimits,
      .name = "--limits",
      .value = "MASK",
      .help = "draw a mask's limit lines in a plot (lines of\n"
-             "'upper HZ DB' and 'lower HZ DB', two at one\n"
-             "frequency a step; '#' comments), at most 1 MiB\n"
+             "'upper HZ DB' and 'lower HZ DB', and 'thd HZ DB' of\n"
+             "THD re the fundamental; two at one frequency a\n"
+             "step; '#' comments), at most 1 MiB\n"
              "An export exits with status 1 and one line on\n"
              "standard error for a measurement, calibration or\n"
              "mask file it cannot use (a bad calibration or mask\n"
@@ -149,7 +152,7 @@ constexpr std::array<base::Option, kRows> kOptions = {{
      .help = "check each sweep against the mask and\n"
              "print pass or fail with its worst point; exit 0\n"
              "when all pass, 1 when one fails, 2 for a file it\n"
-             "cannot use",
+             "cannot use or thd lines with no THD readings",
      .run = kReport,
      .once = false,
      .needs = "--limits",
