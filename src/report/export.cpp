@@ -84,7 +84,9 @@ bool has_db(const base::Measurement& m, const Readings* readings, int column, in
 
 std::string csv_text(const base::Measurement& m, const MicCal* cal, int smoothing,
                      const Readings* readings) {
-  const bool wide = readings && readings->taken;
+  // A companion without a reading of any stored point (a file loaded and
+  // saved again) adds nothing to say: the CSV stays as the 8-bit one.
+  const bool wide = readings && !readings->empty();
   const SweepDb db = sweep_db(m, cal, smoothing, readings);
   const int columns = columns_in_use(m);
   std::string out = "frequency_hz,graph_hz";

@@ -30,7 +30,7 @@ double level_db(int level);
 // point: the frequency that sounded, the graph's for it, and for each sweep
 // its level and dB (empty where the level is 128 or below), less the
 // microphone's response when `cal` is given, and smoothed over 1/`smoothing`
-// octave unless that is 0. With the readings of a companion taken, the dB
+// octave unless that is 0. With readings of the stored points, the dB
 // is the detector's level where a point has a reading, and each sweep has
 // the columns _phase_deg, _thd_db, _thdn_db, _h2_db to _h5_db, _noise_db and
 // _settled (1 or 0) after its dB, empty where a value is absent.

@@ -37,7 +37,6 @@ Readings load_readings(const std::string& snv_path, Detector detector, std::stri
     if (fault != base::CompanionFault::kMissing) *warning = why;
     return out;
   }
-  out.taken = true;
   out.sweeps = std::move(companion.sweeps);
   return out;
 }

@@ -17,7 +17,6 @@ namespace report {
 enum class Detector { Full, Peak };
 
 struct Readings {
-  bool taken = false;                       // a companion was read: the exports add its columns
   std::vector<base::SweepReadings> sweeps;  // [column][point]; empty for none
 
   // The reading of stored column `column`'s point `point` when it has

@@ -59,7 +59,6 @@ bool settled_at(int p) {
 
 report::Readings readings() {
   report::Readings r;
-  r.taken = true;
   r.sweeps.emplace_back();
   for (int p = 0; p < kPoints; ++p) {
     base::PointReading x;

@@ -142,7 +142,14 @@ TEST_F(Readings, TheFrdHasTheReadingsPhaseAndLevel) {
   EXPECT_EQ(exported(F::Frd, Detector::Peak, 2), "75.86 -42.08 0\n77.38 0.00 0\n");
 }
 
-TEST_F(Readings, PeakOrNoCompanionIsTheEightBitExport) {
+// So is a companion with no reading of a stored point: a file loaded and
+// saved again, whose sweeps the detector never read.
+TEST_F(Readings, PeakOrNoReadingIsTheEightBitExport) {
+  EXPECT_EQ(csv(), kEightBitCsv);
+  base::Companion unread = companion_for(two_sweeps_of_three());
+  unread.sweeps = {{std::nullopt, PointReading{}, std::nullopt}, {}};
+  unread.reference = {companion_for(two_sweeps_of_three()).sweeps[0][0]};
+  ASSERT_EQ(base::write_companion(snv_, unread), "");
   EXPECT_EQ(csv(), kEightBitCsv);
   with_companion();
   EXPECT_EQ(csv(Detector::Peak), kEightBitCsv);
@@ -172,8 +179,7 @@ TEST_F(Readings, AStaleOrBrokenCompanionIsOneLineAndTheEightBitValues) {
     if (c.text) put(json, c.text);
     std::string warning;
     const report::Readings r = report::load_readings(snv_, Detector::Full, &warning);
-    EXPECT_FALSE(r.taken);
-    EXPECT_TRUE(r.empty());
+    EXPECT_TRUE(r.sweeps.empty());
     if (!c.stale && !c.text) {
       EXPECT_EQ(warning, "");
       continue;
@@ -186,7 +192,7 @@ TEST_F(Readings, AStaleOrBrokenCompanionIsOneLineAndTheEightBitValues) {
   }
   // With --detector peak the companion is not even read.
   std::string warning;
-  EXPECT_FALSE(report::load_readings(snv_, Detector::Peak, &warning).taken);
+  EXPECT_TRUE(report::load_readings(snv_, Detector::Peak, &warning).sweeps.empty());
   EXPECT_EQ(warning, "");
 }
 
