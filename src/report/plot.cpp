@@ -411,17 +411,23 @@ PlotScene plot_scene(const SweepDb& db, const PlotOptions& options) {
   }
 
   // A sweep's values as runs, broken where a point has none.
+  // A phase that steps by more than half a turn has wrapped at +-180: a
+  // line joining its two sides would cross the whole plot.
+  const bool wraps = options.quantity == Quantity::Phase;
   auto traced = [&](const SweepDb& values, std::size_t s) {
     PlotLine l;
     l.sweep = static_cast<int>(s) + 1;
     std::vector<PlotPoint> run;
+    double last = NAN;
     for (std::size_t i = 0; i <= values.hz.size(); ++i) {
       const bool point = i < values.hz.size() && values.hz[i] > 0 && std::isfinite(values.db[s][i]);
-      if (point) run.push_back({a.x_of(values.hz[i]), a.y_of(values.db[s][i])});
-      if (!point && !run.empty()) {
+      const bool wrapped = point && wraps && std::fabs(values.db[s][i] - last) > 180;
+      if ((!point || wrapped) && !run.empty()) {
         l.runs.push_back(std::move(run));
         run.clear();
       }
+      if (point) run.push_back({a.x_of(values.hz[i]), a.y_of(values.db[s][i])});
+      last = point ? values.db[s][i] : NAN;
     }
     return l;
   };

@@ -147,6 +147,20 @@ TEST(ReadingPlot, EachQuantityOnItsAxisWhereItsValuesSay) {
                                                               "45", "90", "135", "180"}));
 }
 
+// A phase that wraps from 180 to -180 breaks its trace there rather than
+// drawing a line across the plot.
+TEST(ReadingPlot, APhaseThatWrapsBreaksItsTrace) {
+  const auto p = plotted(Quantity::Phase);
+  const double wrapping[] = {150, 170, 179, -179, -170, -150};
+  for (int i = 0; i < kPoints; ++i) p->db.db[0][i] = wrapping[std::min(i / 100, 5)];
+  const auto svg = svg_of(*p);
+  ASSERT_TRUE(svg);
+  const auto runs = plot_reading::runs(svg->with_class("sweep")[0]->attribute("d"));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].size(), 300u);
+  EXPECT_EQ(runs[1].size(), static_cast<std::size_t>(kPoints - 300));
+}
+
 TEST(ReadingPlot, ThdHasTheStimulusFloorDashedAndTheThdLimit) {
   const auto p = plotted(Quantity::Thd);
   const auto svg = svg_of(*p);
