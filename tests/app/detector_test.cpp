@@ -280,16 +280,6 @@ namespace fs = std::filesystem;
 
 class DetectorFiles : public DetectorStore {
  protected:
-  DetectorFiles() {
-    char name[] = "/tmp/sonovia-readings-XXXXXX";
-    dir_ = mkdtemp(name);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~DetectorFiles() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   static int save(const char* name) {
     std::snprintf(app::BUF, sizeof app::BUF, "%s", name);
     return app::SAVE();
@@ -304,8 +294,7 @@ class DetectorFiles : public DetectorStore {
     return out;
   }
 
- private:
-  fs::path dir_, old_;
+  test::InTempDir in_temp_dir_;
 };
 
 // A save writes the readings beside the file, and a load of it brings them

@@ -53,17 +53,6 @@ struct Graph {
 
 class Files : public test::Shell {
  protected:
-  Files() {
-    char name[] = "/tmp/sonovia-files-XXXXXX";
-    dir_ = mkdtemp(name);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~Files() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
   static void put(const char* name, const Bytes& b) {
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -86,8 +75,7 @@ class Files : public test::Shell {
       for (int k = 0; k < 7; ++k) app::gray[i][k] = pattern(i, k);
   }
 
- private:
-  fs::path dir_, old_;
+  test::InTempDir in_temp_dir_;
 };
 
 const std::string kNotice = " illegal filename!\r\n\r\n";

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,27 @@
 #include "toolkit/wintk.h"
 
 namespace test {
+
+// A fresh directory of its own made the current one while it lives, so the
+// program's files go there; removed with what it holds afterwards.
+class InTempDir {
+ public:
+  InTempDir() {
+    char name[] = "/tmp/sonovia-cwd-XXXXXX";
+    dir_ = mkdtemp(name);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  ~InTempDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+
+ private:
+  std::filesystem::path dir_, old_;
+};
 
 class Shell : public ::testing::Test {
  protected:
