@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
       check(line >= 1 && line <= lines && error.find(": ", 5) != std::string::npos);
     } else {
-      check(error == "no upper or lower lines" ||
+      check(error == "no upper, lower or thd lines" ||
             error.starts_with("the upper line runs below the lower at "));
     }
     return 0;

@@ -78,7 +78,7 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
     const auto fields = fields_of(line);
     if (fields.empty()) continue;
     if (fields.size() != 3 || (fields[0] != "upper" && fields[0] != "lower" && fields[0] != "thd"))
-      return fail(line_number, "not \"upper HZ DB\" or \"lower HZ DB\"");
+      return fail(line_number, "not \"upper HZ DB\", \"lower HZ DB\" or \"thd HZ DB\"");
     const auto hz = decimal(fields[1]), db = decimal(fields[2]);
     if (!hz || !db) return fail(line_number, "not a frequency in Hz and a level in dB");
     if (*hz <= 0) return fail(line_number, "a frequency of 0 Hz or below");
@@ -97,7 +97,7 @@ bool parse_mask(std::string_view text, Mask* mask, std::string* error) {
     points.db.push_back(*db);
   }
   if (read.upper.empty() && read.lower.empty() && read.thd.empty()) {
-    *error = "no upper or lower lines";
+    *error = "no upper, lower or thd lines";
     return false;
   }
   auto single = [](const Limit& l) {

@@ -99,8 +99,8 @@ TEST(Mask, AMalformedMaskIsRefusedByItsLine) {
       {"lower 100 -3\nupper 100 0\nupper 200 0\nlower 5e3 -3\nlower 9e3 -1\n# kinds mixed\n",
        nullptr},
       {"lower 100 -3\n", "line 1:"},
-      {"", "no upper or lower lines"},
-      {"# only a comment\n\n", "no upper or lower lines"},
+      {"", "no upper, lower or thd lines"},
+      {"# only a comment\n\n", "no upper, lower or thd lines"},
       {"upper 100 0\nupper 1000 -10\nlower 100 -20\nlower 1000 -5\n", "the upper line runs below"},
   };
   for (const auto& c : cases) {
@@ -146,7 +146,7 @@ TEST(Mask, ThdLinesAreAnUpperLimitOfTheirOwn) {
       {"thd 100 -40\nthd 200 -40\nthd 200 -30\nthd 200 -20\n",
        "line 4: a third point at 200.00 Hz in the thd line: a step takes two"},
       {"thd 100 -40\nthd 200 -400\n", "line 2: a level beyond +-200 dB"},
-      {"thd 100\n", "line 1: not \"upper HZ DB\" or \"lower HZ DB\""},
+      {"thd 100\n", "line 1: not \"upper HZ DB\", \"lower HZ DB\" or \"thd HZ DB\""},
   };
   for (const auto& c : cases) {
     report::Mask mask;
