@@ -383,4 +383,16 @@ bool read_companion(const std::string& snv_path, std::span<const unsigned char> 
   return true;
 }
 
+bool read_companion_beside(const std::string& snv_path, Companion* out, std::string* warning) {
+  // At most one byte past a measurement's, as read_measurement takes it.
+  std::string snv;
+  if (!read_file(snv_path, kFileBytes + 1, &snv).empty()) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(snv.data());
+  std::string why;
+  CompanionFault fault = CompanionFault::kNone;
+  if (read_companion(snv_path, {bytes, snv.size()}, out, &why, &fault)) return true;
+  if (fault != CompanionFault::kMissing) *warning = why;
+  return false;
+}
+
 }  // namespace base

@@ -81,4 +81,10 @@ enum class CompanionFault { kNone, kMissing, kUnreadable, kBroken, kStale };
 bool read_companion(const std::string& snv_path, std::span<const unsigned char> snv_bytes,
                     Companion* out, std::string* why = nullptr, CompanionFault* fault = nullptr);
 
+// The companion of the measurement file at `snv_path`, its bytes read as
+// read_measurement reads them. False when there is none to take: *warning
+// stays empty for a .snv without one (the usual case, not worth a word),
+// else says why in one line naming the file.
+bool read_companion_beside(const std::string& snv_path, Companion* out, std::string* warning);
+
 }  // namespace base

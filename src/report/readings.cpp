@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "base/measurement.h"
-#include "base/readable_file.h"
-
 namespace report {
 
 const base::PointReading* Readings::at(int column, int point) const {
@@ -25,19 +22,9 @@ bool Readings::empty() const {
 Readings load_readings(const std::string& snv_path, Detector detector, std::string* warning) {
   Readings out;
   if (detector == Detector::Peak) return out;
-  // The hash is of the bytes a reader of the .snv takes: at most one past a
-  // measurement's, as read_measurement reads them.
-  std::string snv;
-  if (!base::read_file(snv_path, base::kFileBytes + 1, &snv).empty()) return out;
   base::Companion companion;
-  base::CompanionFault fault = base::CompanionFault::kNone;
-  std::string why;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(snv.data());
-  if (!base::read_companion(snv_path, {bytes, snv.size()}, &companion, &why, &fault)) {
-    if (fault != base::CompanionFault::kMissing) *warning = why;
-    return out;
-  }
-  out.sweeps = std::move(companion.sweeps);
+  if (base::read_companion_beside(snv_path, &companion, warning))
+    out.sweeps = std::move(companion.sweeps);
   return out;
 }
 

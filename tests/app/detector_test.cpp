@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ Complex section(const std::string& kind, double hz, double q, double gain_db, Co
   const double w0 = 2 * std::numbers::pi * hz / kRate;
   const double c = std::cos(w0), alpha = std::sin(w0) / (2 * q);
   const double a = std::pow(10.0, gain_db / 40);
-  double b[3] = {1, 0, 0}, d[3] = {1, 0, 0};
+  double b[3] = {1, 0, 0}, d[3] = {1 + alpha, -2 * c, 1 - alpha};
   if (kind == "lowpass") {
     b[0] = b[2] = (1 - c) / 2, b[1] = 1 - c;
   } else if (kind == "highpass") {
@@ -45,13 +46,26 @@ Complex section(const std::string& kind, double hz, double q, double gain_db, Co
     b[0] = b[2] = 1, b[1] = -2 * c;
   } else if (kind == "peak") {
     b[0] = 1 + alpha * a, b[1] = -2 * c, b[2] = 1 - alpha * a;
-    d[0] = 1 + alpha / a, d[1] = -2 * c, d[2] = 1 - alpha / a;
-    const Complex zi = 1.0 / z;
-    return (b[0] + b[1] * zi + b[2] * zi * zi) / (d[0] + d[1] * zi + d[2] * zi * zi);
+    d[0] = 1 + alpha / a, d[2] = 1 - alpha / a;
   }
-  d[0] = 1 + alpha, d[1] = -2 * c, d[2] = 1 - alpha;
   const Complex zi = 1.0 / z;
   return (b[0] + b[1] * zi + b[2] * zi * zi) / (d[0] + d[1] * zi + d[2] * zi * zi);
+}
+
+// One multi-sweep pass from `from` to `to`, its stopping key waiting, at the
+// multiplier's item and the hold (ms a point) given, else as they stand.
+void multi_sweep(pc::Machine& m, int from, int to, std::optional<int> item = {},
+                 std::optional<int> hold = {}) {
+  if (item) {
+    app::setting2->v.ssetting.sel_setting = *item;
+    app::OCT(app::setting2);
+  }
+  if (hold) app::del = *hold;
+  app::swstart = from;
+  app::swstop = to;
+  m.keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
+  app::swmes();
+  pc::getch();
 }
 
 // The steady response of a chain of gain:DB and filter elements at `hz`.
@@ -94,18 +108,6 @@ class DetectorThrough : public test::Shell, public testing::WithParamInterface<C
     return c;
   }
 
-  // One multi-sweep pass from `from` to `to` holding each point `hold` ms.
-  void sweep(int item, int from, int to, int hold) {
-    app::setting2->v.ssetting.sel_setting = item;
-    app::OCT(app::setting2);
-    app::swstart = from;
-    app::swstop = to;
-    app::del = hold;
-    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
-    app::swmes();
-    pc::getch();
-  }
-
   // How far point `p`'s reading lies from the chain's response.
   struct Off {
     double db = 0, degrees = 0;
@@ -126,7 +128,7 @@ class DetectorThrough : public test::Shell, public testing::WithParamInterface<C
 // above 80 dB below full scale, at the frequency the chip sounded.
 TEST_P(DetectorThrough, AMultiSweepReadsTheChainsResponse) {
   const ChainCase& c = GetParam();
-  sweep(c.item, c.from, c.to, 20);
+  multi_sweep(machine(), c.from, c.to, c.item, 20);
   int checked = 0;
   Off worst;
   for (int p = 0; p <= c.to - c.from; ++p) {
@@ -154,7 +156,7 @@ TEST_P(DetectorThrough, AMultiSweepReadsTheChainsResponse) {
 // a degree.
 TEST_P(DetectorThrough, AtTheDefaultHoldAPointThatHadNotSettledSaysSo) {
   const ChainCase& c = GetParam();
-  sweep(c.item, c.from, c.to, 1);
+  multi_sweep(machine(), c.from, c.to, c.item, 1);
   int unsettled = 0;
   for (int p = 0; p <= c.to - c.from; ++p) {
     SCOPED_TRACE("point " + std::to_string(p));
@@ -198,14 +200,7 @@ class DetectorLow : public test::Shell {
 // With a 50 ms hold the points reach down to 20 Hz; a point whose stretch
 // holds less than a period of its tone gets no values, never a guess.
 TEST_F(DetectorLow, AFiftyMillisecondHoldReadsDownToTwentyHertz) {
-  app::setting2->v.ssetting.sel_setting = 1;  // multiplier 0.5
-  app::OCT(app::setting2);
-  app::swstart = 1;
-  app::swstop = 120;
-  app::del = 50;
-  machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
-  app::swmes();
-  pc::getch();
+  multi_sweep(machine(), 1, 120, 1, 50);  // multiplier 0.5
   int read = 0;
   for (int p = 0; p < 120; ++p) {
     SCOPED_TRACE("point " + std::to_string(p));
@@ -234,13 +229,7 @@ namespace {
 
 class DetectorStore : public test::Shell {
  protected:
-  void sweep(int from, int to) {
-    app::swstart = from;
-    app::swstop = to;
-    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
-    app::swmes();
-    pc::getch();
-  }
+  void sweep(int from, int to) { multi_sweep(machine(), from, to); }
   const std::optional<base::PointReading>& at(int p, int column) {
     return machine().detector().reading(p, column);
   }
@@ -372,14 +361,7 @@ class DetectorDevice : public test::Shell, public testing::WithParamInterface<co
   }
   // A pass at multiplier 4 (about 300 Hz to 3 kHz), 20 ms a point.
   std::vector<base::PointReading> sweep(int from, int to) {
-    app::setting2->v.ssetting.sel_setting = 4;
-    app::OCT(app::setting2);
-    app::swstart = from;
-    app::swstop = to;
-    app::del = 20;
-    machine().keyboard().on_event(base::KeyStroke{base::Key::Character, U'x'});
-    app::swmes();
-    pc::getch();
+    multi_sweep(machine(), from, to, 4, 20);
     std::vector<base::PointReading> out;
     for (int p = 0; p <= to - from; ++p) {
       const auto& r = machine().detector().reading(p, 0);

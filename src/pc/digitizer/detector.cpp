@@ -1,7 +1,6 @@
 #include "pc/digitizer/detector.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
 
 #include "base/sine_fit.h"
@@ -19,12 +18,11 @@ constexpr int kMultiples[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 2
 constexpr double kFullScale = 127;
 
 double db(double ratio) {
-  return ratio > 0 ? 20 * std::log10(ratio) : base::kDbFloor;
+  return base::db_re(ratio, 1).value_or(base::kDbFloor);
 }
 
 std::optional<double> db(std::optional<double> ratio) {
-  if (!ratio) return std::nullopt;
-  return db(*ratio);
+  return ratio ? base::db_re(*ratio, 1) : std::nullopt;
 }
 
 double degrees(double radians) {
@@ -76,10 +74,9 @@ void Detector::converted(std::int64_t at) {
   if (!first_conversion_) first_conversion_ = at;
 }
 
-std::optional<base::PointReading>* Detector::cell(int point, int column) {
-  if (point < 0 || point >= base::kPoints || column < 0 || column > kReference) return nullptr;
-  return &store_[static_cast<std::size_t>(point) * (base::kColumns + 1) +
-                 static_cast<std::size_t>(column)];
+std::optional<std::size_t> Detector::cell(int point, int column) {
+  if (point < 0 || point >= base::kPoints || column < 0 || column > kReference) return std::nullopt;
+  return static_cast<std::size_t>(point) * (base::kColumns + 1) + static_cast<std::size_t>(column);
 }
 
 void Detector::keep(int point, int column) {
@@ -88,17 +85,17 @@ void Detector::keep(int point, int column) {
 
 const std::optional<base::PointReading>& Detector::reading(int point, int column) const {
   static const std::optional<base::PointReading> kNone;
-  const auto* c = const_cast<Detector*>(this)->cell(point, column);
-  return c ? *c : kNone;
+  const std::optional<std::size_t> at = cell(point, column);
+  return at ? store_[*at] : kNone;
 }
 
 void Detector::place(int point, int column, const std::optional<base::PointReading>& reading) {
-  if (auto* c = cell(point, column)) *c = reading;
+  if (const std::optional<std::size_t> at = cell(point, column)) store_[*at] = reading;
 }
 
 void Detector::clear() {
   for (int p = 0; p < base::kPoints; ++p)
-    for (int c = 0; c < base::kColumns; ++c) cell(p, c)->reset();
+    for (int c = 0; c < base::kColumns; ++c) place(p, c, std::nullopt);
 }
 
 // A stretch the program read: its settled part read, now or once a real
@@ -131,8 +128,7 @@ void Detector::read_closed() {
       r->fnumber = s.fnumber;
       r->block = s.block;
     }
-    last_ = r;
-    if (s.place) *cell(s.place->first, s.place->second) = last_;
+    if (s.place) place(s.place->first, s.place->second, r);
   }
   closed_.erase(closed_.begin(), closed_.begin() + static_cast<std::ptrdiff_t>(done));
 }

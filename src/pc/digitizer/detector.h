@@ -74,8 +74,6 @@ class Detector final : public SampleSink, public ServiceClient {
   void clear();
   // A reading put in its place from elsewhere (a measurement's companion).
   void place(int point, int column, const std::optional<base::PointReading>& reading);
-  // The reading of the last stretch that closed (for tests and tools).
-  const std::optional<base::PointReading>& last() const { return last_; }
 
  private:
   struct Tone {
@@ -85,8 +83,8 @@ class Detector final : public SampleSink, public ServiceClient {
     bool operator==(const Tone&) const = default;
   };
   Tone tone() const;
-  // The store's place of a point, or null for none.
-  std::optional<base::PointReading>* cell(int point, int column);
+  // The store's index of a point's place; none for no such place.
+  static std::optional<std::size_t> cell(int point, int column);
   // A closed stretch: its settled samples, its tone and its place.
   struct Stretch {
     std::int64_t from = 0, to = 0;
@@ -112,7 +110,6 @@ class Detector final : public SampleSink, public ServiceClient {
   std::optional<std::int64_t> first_conversion_;
   std::optional<std::pair<int, int>> place_;
   std::vector<Stretch> closed_;  // waiting for the input's samples
-  std::optional<base::PointReading> last_;
   std::vector<std::optional<base::PointReading>> store_;
   // The fits' samples, kept from one point to the next.
   std::vector<double> response_, stimulus_;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/companion.h"
-#include "base/readable_file.h"
 #include "base/sha256.h"
 #include "pc/machine/machine.h"
 
@@ -41,14 +40,10 @@ void save_readings(const char* path, std::span<const unsigned char> snv, int col
 void load_readings(const char* path) {
   Detector& detector = current().detector();
   detector.clear();
-  std::string snv;
-  if (!base::read_file(path, base::kFileBytes + 1, &snv).empty()) return;
   base::Companion c;
-  std::string why;
-  base::CompanionFault fault = base::CompanionFault::kNone;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(snv.data());
-  if (!base::read_companion(path, {bytes, snv.size()}, &c, &why, &fault)) {
-    if (fault != base::CompanionFault::kMissing) std::fprintf(stderr, "sonovia: %s\n", why.c_str());
+  std::string warning;
+  if (!base::read_companion_beside(path, &c, &warning)) {
+    if (!warning.empty()) std::fprintf(stderr, "sonovia: %s\n", warning.c_str());
     return;
   }
   for (std::size_t col = 0; col < c.sweeps.size(); ++col)
